@@ -1,0 +1,176 @@
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <climits>
+#include <dlfcn.h>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+std::string withForwardSlashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+// Folder part of an absolute file path in forward-slash form; a file at the
+// root of a drive or of the file system keeps the slash ("C:/", "/").
+std::string folderOf(const std::string &filePath)
+{
+    const std::string path = withForwardSlashes(filePath);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    std::string folder = path.substr(0, slash);
+    if (folder.empty() || (folder.size() == 2 && folder[1] == ':'))
+        folder += '/';
+    return folder;
+}
+
+#ifdef _WIN32
+bool equalsIgnoringAsciiCase(const std::string &a, const std::string &b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+std::wstring widen(const std::string &text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring wide(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), n);
+    return wide;
+}
+
+std::string narrow(const wchar_t *text, std::size_t length)
+{
+    if (length == 0)
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, int(length), nullptr, 0, nullptr, nullptr);
+    std::string utf8(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, int(length), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+std::wstring nativeWide(const std::string &path)
+{
+    std::wstring wide = widen(path);
+    std::replace(wide.begin(), wide.end(), L'/', L'\\');
+    return wide;
+}
+#endif
+
+} // namespace
+
+std::string suffixOf(const std::string &path)
+{
+    const std::string forward = withForwardSlashes(path);
+    const std::string name = forward.substr(forward.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+#ifdef _WIN32
+
+Result moduleFolder(const void *address, std::size_t bufferUnits)
+{
+    MEMORY_BASIC_INFORMATION region{};
+    HMODULE module = nullptr;
+    if (VirtualQuery(address, &region, sizeof region) != 0)
+        module = static_cast<HMODULE>(region.AllocationBase);
+    if (!module)
+        return {std::string(), GetLastError()};
+
+    std::wstring buffer(bufferUnits, L'\0');
+    const DWORD length = GetModuleFileNameW(module, buffer.data(), DWORD(bufferUnits));
+    // A name that fills the whole buffer was cut short: its folder would be wrong.
+    if (length == 0 || length >= bufferUnits) {
+        const DWORD error = GetLastError();
+        return {std::string(), error != 0 ? error : DWORD(ERROR_INSUFFICIENT_BUFFER)};
+    }
+    return {folderOf(narrow(buffer.data(), length)), 0};
+}
+
+std::string shortPathOrSelf(const std::string &absolutePath)
+{
+    constexpr DWORD bufferUnits = 260;
+    wchar_t buffer[bufferUnits];
+    const DWORD length = GetShortPathNameW(nativeWide(absolutePath).c_str(), buffer, bufferUnits);
+    if (length == 0 || length >= bufferUnits)
+        return absolutePath;
+    const std::string shortForm = withForwardSlashes(narrow(buffer, length));
+    // An 8.3 name may cut a long suffix ("step" becomes "STE"); readers choose by suffix.
+    if (!equalsIgnoringAsciiCase(suffixOf(absolutePath), suffixOf(shortForm)))
+        return absolutePath;
+    return shortForm;
+}
+
+bool linkOrCopy(const std::string &source, const std::string &target)
+{
+    const std::wstring from = nativeWide(source);
+    const std::wstring to = nativeWide(target);
+    if (CreateHardLinkW(to.c_str(), from.c_str(), nullptr))
+        return true;
+    return CopyFileW(from.c_str(), to.c_str(), TRUE /* fail if it exists */) != 0;
+}
+
+#else
+
+Result moduleFolder(const void *address, std::size_t bufferUnits)
+{
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || !info.dli_fname || !*info.dli_fname)
+        return {std::string(), ENOENT};
+
+    std::string file = info.dli_fname;
+    if (file.find('/') == std::string::npos) {
+        // The main program found through PATH: only the kernel knows its folder.
+        char exe[PATH_MAX];
+        const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0)
+            return {std::string(), static_cast<unsigned long>(errno)};
+        file.assign(exe, std::size_t(n));
+    }
+    std::error_code error;
+    // Lexical: symbolic links stay as they are, as the module was loaded.
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    if (error)
+        return {std::string(), static_cast<unsigned long>(error.value())};
+    const std::string name = absolute.lexically_normal().string();
+    if (name.size() + 1 > bufferUnits)
+        return {std::string(), ENAMETOOLONG};
+    return {folderOf(name), 0};
+}
+
+std::string shortPathOrSelf(const std::string &absolutePath)
+{
+    return absolutePath;
+}
+
+bool linkOrCopy(const std::string &source, const std::string &target)
+{
+    if (::link(source.c_str(), target.c_str()) == 0)
+        return true;
+    std::error_code error;
+    return std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)
+        && !error;
+}
+
+#endif
+
+} // namespace platform

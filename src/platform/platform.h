@@ -1,0 +1,41 @@
+// Every operating-system call of the plugin, behind one small Qt-free interface.
+// The Windows branch and its POSIX twin give the same result forms, so callers
+// (and the tests) never need to know which one they got.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace platform {
+
+// Paths in and out are UTF-8 text; results use forward slashes.
+
+// What a call that can fail answers: the text (empty on failure) and the
+// system's error code of the failure (0 on success).
+struct Result {
+    std::string value;
+    unsigned long error = 0;
+    bool ok() const { return !value.empty(); }
+};
+
+// Absolute folder of the module (executable or shared library) whose code
+// contains `address`. Take the address of a symbol with internal linkage, so
+// each module that compiles this in finds its own file.
+// `bufferUnits` is the size of the file-name buffer handed to the system
+// (Windows counts UTF-16 units); a name that does not fit is a failure.
+Result moduleFolder(const void *address, std::size_t bufferUnits = 260);
+
+// The form of an absolute path to hand to libraries that cannot open every
+// path: the 8.3 short form on Windows when it exists, fits the 260-unit buffer
+// and keeps the suffix (compared without case); otherwise the path itself.
+// On POSIX there are no short names and the path is returned unchanged.
+std::string shortPathOrSelf(const std::string &absolutePath);
+
+// Makes `target` a second name of the regular file `source`: a hard link when
+// the file system allows it, otherwise a copy. Never overwrites `target`.
+bool linkOrCopy(const std::string &source, const std::string &target);
+
+// Text of the suffix of a path's file name (after the last dot), or empty.
+std::string suffixOf(const std::string &path);
+
+} // namespace platform

@@ -1,0 +1,81 @@
+#ifndef f3d_engine_h
+#define f3d_engine_h
+
+#include "exception.h"
+#include "options.h"
+#include "scene.h"
+#include "window.h"
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace f3d
+{
+/**
+ * The class that owns a window, a scene and its options.
+ */
+class engine
+{
+public:
+  /**
+   * Turns an OpenGL function name into its address.
+   */
+  using F3DOpenGLLoaderFunction = std::function<void (*(const char*))()>;
+
+  static engine create(bool offscreen = false);
+  /**
+   * No window and no OpenGL: enough to judge files.
+   */
+  static engine createNone();
+  /**
+   * Renders into the OpenGL context current at render time.
+   */
+  static engine createExternal(const F3DOpenGLLoaderFunction& getProcAddress);
+
+  ~engine();
+  engine(const engine& other) = delete;
+  engine(engine&& other) noexcept;
+  engine& operator=(const engine& other) = delete;
+  engine& operator=(engine&& other) noexcept;
+
+  options& getOptions();
+  window& getWindow();
+  scene& getScene();
+
+  /**
+   * Load the reader plugins found beside the library.
+   */
+  static void autoloadPlugins();
+
+  struct libInformation
+  {
+    std::string Version;
+    std::string VersionFull;
+    std::string BuildDate;
+    std::string BuildSystem;
+    std::string Compiler;
+    std::map<std::string, bool> Modules;
+    std::string VTKVersion;
+    std::vector<std::string> Copyrights;
+    std::string License;
+  };
+  static libInformation getLibInfo();
+
+  struct no_window_exception : public exception
+  {
+    explicit no_window_exception(const std::string& what = "");
+  };
+  struct plugin_exception : public exception
+  {
+    explicit plugin_exception(const std::string& what = "");
+  };
+
+private:
+  class internals;
+  internals* Internals;
+};
+}
+
+#endif
