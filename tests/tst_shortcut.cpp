@@ -30,7 +30,7 @@ struct Row
     const char *defaultKeys;
 };
 
-const Row specRows[] = {
+const Row expectedRows[] = {
     {shortcut::ToggleSidebar, 0, "toggle_sidebar", "Toggle sidebar", shortcut::Viewer, "Tab"},
     {shortcut::ResetViewOptions, 1, "reset_view_options", "Reset view options", shortcut::Viewer, "Ctrl+Shift+R"},
     {shortcut::CopyTransparent, 2, "copy_transparent", "Copy transparent image", shortcut::Viewer, "Ctrl+Shift+C"},
@@ -73,12 +73,12 @@ const Row specRows[] = {
     {shortcut::AnimationSpeedUp, 39, "animation_speed_up", "Increase animation speed", shortcut::Animation, "Shift+Up"},
     {shortcut::AnimationSpeedDown, 40, "animation_speed_down", "Decrease animation speed", shortcut::Animation, "Shift+Down"},
 };
-constexpr int actionCount = int(sizeof(specRows) / sizeof(specRows[0]));
+constexpr int actionCount = int(sizeof(expectedRows) / sizeof(expectedRows[0]));
 
 // The action number of a settings key, or -1.
 int actionOfKey(const QByteArray &key)
 {
-    for (const Row &row : specRows) {
+    for (const Row &row : expectedRows) {
         if (key == row.key)
             return row.number;
     }
@@ -144,7 +144,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 QByteArray defaultsWith(const QList<QPair<QByteArray, QByteArray>> &rawValues)
 {
     QByteArray bytes = "[Shortcuts]\n";
-    for (const Row &row : specRows) {
+    for (const Row &row : expectedRows) {
         QByteArray value = row.defaultKeys;
         if (value.contains(','))
             value = '"' + value + '"';
@@ -258,13 +258,13 @@ void TestShortcut::actionTable_data()
 {
     QTest::addColumn<int>("index");
     for (int i = 0; i < actionCount; ++i)
-        QTest::newRow(specRows[i].key) << i;
+        QTest::newRow(expectedRows[i].key) << i;
 }
 
 void TestShortcut::actionTable()
 {
     QFETCH(int, index);
-    const Row &row = specRows[index];
+    const Row &row = expectedRows[index];
     QCOMPARE(int(row.action), row.number);
     QCOMPARE(row.number, index);
     QCOMPARE(shortcut::actionTable[index].action, index);
@@ -472,13 +472,13 @@ void TestShortcut::missingSectionIsSeededOnceAndFlushed()
         check.beginGroup(QStringLiteral("Shortcuts"));
         QCOMPARE(check.childKeys().size(), 41);
         check.endGroup();
-        for (const Row &row : specRows) {
+        for (const Row &row : expectedRows) {
             const QVariant v = check.value(QStringLiteral("Shortcuts/") + row.key);
             QCOMPARE(v.metaType().id(), int(QMetaType::QString));
             QCOMPARE(v.toString(), QString::fromLatin1(row.defaultKeys));
         }
     }
-    for (const Row &row : specRows) {
+    for (const Row &row : expectedRows) {
         QCOMPARE(map.sequence(row.action), shortcut::defaultSequence(row.action));
         QVERIFY(map.isBound(row.action));
     }
@@ -487,7 +487,7 @@ void TestShortcut::missingSectionIsSeededOnceAndFlushed()
     const Loaded again = loadFrom(path);
     QCOMPARE(again.lines, QStringList());
     QCOMPARE(readBytes(path), seeded);
-    for (const Row &row : specRows)
+    for (const Row &row : expectedRows)
         QCOMPARE(again.map.sequence(row.action), map.sequence(row.action));
 }
 
@@ -688,7 +688,7 @@ void TestShortcut::invalidFallsBackWithoutRewriting()
     const Loaded loaded = loadFrom(path);
     QCOMPARE(loaded.lines, QStringList{line});
     QCOMPARE(readBytes(path), bytes);
-    for (const Row &row : specRows)
+    for (const Row &row : expectedRows)
         QCOMPARE(loaded.map.sequence(row.action), shortcut::defaultSequence(row.action));
 }
 
@@ -873,7 +873,7 @@ void TestShortcut::shiftSymbolFallback()
     QVERIFY(writeBytes(path, ""));
     {
         QSettings settings(path, QSettings::IniFormat);
-        for (const Row &row : specRows)
+        for (const Row &row : expectedRows)
             settings.setValue(QStringLiteral("Shortcuts/") + row.key, QString());
         settings.setValue("Shortcuts/toggle_grid", QKeySequence(key).toString(QKeySequence::PortableText));
     }
@@ -912,7 +912,7 @@ void TestShortcut::textIsNativeAndEmptyWhenUnbound()
     const QString path = newPath();
     QVERIFY(writeBytes(path, defaultsWith({{"toggle_grid", ""}})));
     const Loaded loaded = loadFrom(path);
-    for (const Row &row : specRows) {
+    for (const Row &row : expectedRows) {
         if (row.action == shortcut::ToggleGrid) {
             QCOMPARE(loaded.map.text(row.action), QString());
             continue;
@@ -1006,7 +1006,7 @@ void TestShortcut::fuzzStoredBindings()
         const QString path = newPath();
         {
             QSettings settings(path, QSettings::IniFormat);
-            for (const Row &row : specRows) {
+            for (const Row &row : expectedRows) {
                 if (rng.bounded(10) == 0)
                     continue; // left missing: seeded
                 settings.setValue(QStringLiteral("Shortcuts/") + row.key, randomBinding(rng));
@@ -1033,7 +1033,7 @@ void TestShortcut::fuzzRawLines()
     FuzzTally tally;
     for (int round = 0; round < 100; ++round) {
         QByteArray bytes = "[Shortcuts]\n";
-        for (const Row &row : specRows) {
+        for (const Row &row : expectedRows) {
             QByteArray value = randomBinding(rng).toUtf8();
             value.replace('\n', ' ').replace('\r', ' ');
             bytes += QByteArray(row.key) + '=' + value + '\n';

@@ -10,6 +10,7 @@
 #include <climits>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #endif
@@ -129,6 +130,24 @@ bool linkOrCopy(const std::string &source, const std::string &target)
     return CopyFileW(from.c_str(), to.c_str(), TRUE /* fail if it exists */) != 0;
 }
 
+bool ensurePrivateFolder(const std::string &base, const std::string &relative)
+{
+    std::wstring folder = nativeWide(base);
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        if (slash > start) {
+            folder += L'\\';
+            folder += nativeWide(relative.substr(start, slash - start));
+            if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+                return false;
+        }
+        start = slash + 1;
+    }
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 #else
 
 Result moduleFolder(const void *address, std::size_t bufferUnits)
@@ -169,6 +188,27 @@ bool linkOrCopy(const std::string &source, const std::string &target)
     std::error_code error;
     return std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)
         && !error;
+}
+
+bool ensurePrivateFolder(const std::string &base, const std::string &relative)
+{
+    std::string folder = base;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        if (slash > start) {
+            folder += '/';
+            folder += relative.substr(start, slash - start);
+            if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                return false;
+            struct stat info {};
+            if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()
+                || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+                return false;
+        }
+        start = slash + 1;
+    }
+    return true;
 }
 
 #endif

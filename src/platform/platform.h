@@ -35,6 +35,14 @@ std::string shortPathOrSelf(const std::string &absolutePath);
 // the file system allows it, otherwise a copy. Never overwrites `target`.
 bool linkOrCopy(const std::string &source, const std::string &target);
 
+// Creates the folders of `relative` (forward slashes) below the existing
+// folder `base` and answers whether the result is a folder that only this user
+// controls. On POSIX each created component is owner-only, and every component
+// must be a real folder (not a link) owned by this user and writable by no one
+// else; a folder another local user made or can change is refused. Windows
+// keeps temporary folders per user, so there the folders are only created.
+bool ensurePrivateFolder(const std::string &base, const std::string &relative);
+
 // Text of the suffix of a path's file name (after the last dot), or empty.
 std::string suffixOf(const std::string &path);
 

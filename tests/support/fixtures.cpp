@@ -1,13 +1,19 @@
 #include "fixtures.h"
 
+#include <QDataStream>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPair>
+#include <QStringList>
 #include <QVector>
 #include <QVector3D>
+#include <QtMath>
 
-#include <cstring>
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 
 namespace fixtures {
@@ -200,6 +206,185 @@ QString writeAnimatedGltf(const QString &path)
                                   animation("Spin", spinTimes, spinValues, "rotation")}},
     };
     return writeGltf(path, document, buffer);
+}
+
+QString writeObjCube(const QString &path)
+{
+    QByteArray text = "# cube\n";
+    for (const QVector3D &v : cubeCorners)
+        text += QString("v %1 %2 %3\n").arg(v.x()).arg(v.y()).arg(v.z()).toLatin1();
+    for (int i = 0; i < cubeTriangles.size(); i += 3)
+        text += QString("f %1 %2 %3\n")
+                    .arg(cubeTriangles[i] + 1)
+                    .arg(cubeTriangles[i + 1] + 1)
+                    .arg(cubeTriangles[i + 2] + 1)
+                    .toLatin1();
+    return writeFile(path, text) ? path : QString();
+}
+
+QString writePlyPointCloud(const QString &path, int count)
+{
+    QByteArray text = "ply\nformat ascii 1.0\n";
+    text += "element vertex " + QByteArray::number(count) + "\n";
+    text += "property float x\nproperty float y\nproperty float z\nend_header\n";
+    // A spiral over the sphere spreads the points evenly.
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < count; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / count;
+        const double r = std::sqrt(1.0 - y * y);
+        text += QString("%1 %2 %3\n").arg(r * std::cos(golden * i)).arg(y).arg(r * std::sin(golden * i)).toLatin1();
+    }
+    return writeFile(path, text) ? path : QString();
+}
+
+QString writeMetaImageVolume(const QString &path)
+{
+    constexpr int size = 16;
+    QByteArray bytes = "ObjectType = Image\nNDims = 3\nDimSize = 16 16 16\nElementSpacing = 1 1 1\n"
+                       "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n";
+    for (int z = 0; z < size; ++z)
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x) {
+                const double d = QVector3D(x - 7.5f, y - 7.5f, z - 7.5f).length();
+                bytes.append(char(d < 7 ? 255 - int(d * 30) : 0));
+            }
+    return writeFile(path, bytes) ? path : QString();
+}
+
+namespace {
+
+// Numbers entities of a STEP exchange file as they are added.
+class StepEntities
+{
+public:
+    int add(const QString &entity)
+    {
+        m_lines << QString("#%1 = %2;").arg(m_lines.size() + 1).arg(entity);
+        return int(m_lines.size());
+    }
+    QByteArray data() const
+    {
+        return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('box'),'2;1');\n"
+               "FILE_NAME('box.step','2026-01-01T00:00:00',(''),(''),'solidpane tests','','');\n"
+               "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n"
+            + m_lines.join('\n').toLatin1() + "\nENDSEC;\nEND-ISO-10303-21;\n";
+    }
+
+private:
+    QStringList m_lines;
+};
+
+QString stepTriple(const QVector3D &v)
+{
+    return QString("(%1,%2,%3)").arg(double(v.x()), 0, 'f', 1).arg(double(v.y()), 0, 'f', 1).arg(double(v.z()), 0, 'f', 1);
+}
+
+} // namespace
+
+QString writeStepBox(const QString &path)
+{
+    StepEntities step;
+    const int app = step.add("APPLICATION_CONTEXT('automotive design')");
+    step.add(QString("APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',2000,#%1)").arg(app));
+    const int productContext = step.add(QString("PRODUCT_CONTEXT('',#%1,'mechanical')").arg(app));
+    const int product = step.add(QString("PRODUCT('box','box','',(#%1))").arg(productContext));
+    const int formation = step.add(QString("PRODUCT_DEFINITION_FORMATION('','',#%1)").arg(product));
+    const int definitionContext = step.add(QString("PRODUCT_DEFINITION_CONTEXT('part definition',#%1,'design')").arg(app));
+    const int definition = step.add(QString("PRODUCT_DEFINITION('design','',#%1,#%2)").arg(formation).arg(definitionContext));
+    const int shape = step.add(QString("PRODUCT_DEFINITION_SHAPE('','',#%1)").arg(definition));
+    const int length = step.add("( LENGTH_UNIT() NAMED_UNIT(*) SI_UNIT(.MILLI.,.METRE.) )");
+    const int angle = step.add("( NAMED_UNIT(*) PLANE_ANGLE_UNIT() SI_UNIT($,.RADIAN.) )");
+    const int solidAngle = step.add("( NAMED_UNIT(*) SI_UNIT($,.STERADIAN.) SOLID_ANGLE_UNIT() )");
+    const int uncertainty = step.add(QString("UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#%1,"
+                                             "'distance_accuracy_value','confusion accuracy')").arg(length));
+    const int context = step.add(QString("( GEOMETRIC_REPRESENTATION_CONTEXT(3) GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#%1)) "
+                                         "GLOBAL_UNIT_ASSIGNED_CONTEXT((#%2,#%3,#%4)) REPRESENTATION_CONTEXT('3D','box') )")
+                                     .arg(uncertainty).arg(length).arg(angle).arg(solidAngle));
+    const auto point = [&](const QVector3D &v) { return step.add("CARTESIAN_POINT(''," + stepTriple(v) + ")"); };
+    const auto direction = [&](const QVector3D &v) { return step.add("DIRECTION(''," + stepTriple(v) + ")"); };
+    const auto placement = [&](const QVector3D &origin, const QVector3D &axis, const QVector3D &reference) {
+        return step.add(QString("AXIS2_PLACEMENT_3D('',#%1,#%2,#%3)")
+                            .arg(point(origin)).arg(direction(axis)).arg(direction(reference)));
+    };
+
+    // Corner i has x, y, z = bits 0, 1, 2 of i, scaled to 10 mm.
+    const auto corner = [](int i) { return QVector3D(i & 1, (i >> 1) & 1, (i >> 2) & 1) * 10.f; };
+    QVector<int> vertices;
+    for (int i = 0; i < 8; ++i)
+        vertices << step.add(QString("VERTEX_POINT('',#%1)").arg(point(corner(i))));
+    // Edges join corners one bit apart, from the lower corner number to the higher.
+    QHash<QPair<int, int>, int> edges;
+    for (int a = 0; a < 8; ++a)
+        for (int bit : {1, 2, 4})
+            if (!(a & bit)) {
+                const int b = a | bit;
+                const QVector3D along = corner(b) - corner(a);
+                const int vector = step.add(QString("VECTOR('',#%1,10.0)").arg(direction(along.normalized())));
+                const int line = step.add(QString("LINE('',#%1,#%2)").arg(point(corner(a))).arg(vector));
+                edges[{a, b}] = step.add(QString("EDGE_CURVE('',#%1,#%2,#%3,.T.)").arg(vertices[a]).arg(vertices[b]).arg(line));
+            }
+
+    // Faces: a fixed axis bit at 0 or 1, corners walked so the normal points outwards.
+    QStringList faces;
+    for (int bit : {1, 2, 4})
+        for (int side : {0, 1}) {
+            const int u = bit == 1 ? 2 : 1;
+            const int v = bit == 4 ? 2 : 4;
+            const int base = side ? bit : 0;
+            QVector<int> loop{base, base | u, base | u | v, base | v};
+            const QVector3D normal = QVector3D(bit == 1, bit == 2, bit == 4) * (side ? 1.f : -1.f);
+            const QVector3D turn = QVector3D::crossProduct(corner(loop[1]) - corner(loop[0]), corner(loop[2]) - corner(loop[1]));
+            if (QVector3D::dotProduct(turn, normal) < 0)
+                std::reverse(loop.begin(), loop.end());
+            QStringList oriented;
+            for (int k = 0; k < 4; ++k) {
+                const int from = loop[k], to = loop[(k + 1) % 4];
+                const bool forward = from < to;
+                const int edge = edges.value(forward ? qMakePair(from, to) : qMakePair(to, from));
+                oriented << QString("#%1").arg(step.add(QString("ORIENTED_EDGE('',*,*,#%1,%2)").arg(edge).arg(forward ? ".T." : ".F.")));
+            }
+            const int edgeLoop = step.add("EDGE_LOOP('',(" + oriented.join(',') + "))");
+            const int bound = step.add(QString("FACE_OUTER_BOUND('',#%1,.T.)").arg(edgeLoop));
+            const QVector3D reference = bit == 1 ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0);
+            const int plane = step.add(QString("PLANE('',#%1)").arg(placement(corner(base), normal, reference)));
+            faces << QString("#%1").arg(step.add(QString("ADVANCED_FACE('',(#%1),#%2,.T.)").arg(bound).arg(plane)));
+        }
+    const int shell = step.add("CLOSED_SHELL('',(" + faces.join(',') + "))");
+    const int solid = step.add(QString("MANIFOLD_SOLID_BREP('box',#%1)").arg(shell));
+    const int origin = placement(QVector3D(0, 0, 0), QVector3D(0, 0, 1), QVector3D(1, 0, 0));
+    const int representation = step.add(QString("ADVANCED_BREP_SHAPE_REPRESENTATION('',(#%1,#%2),#%3)")
+                                            .arg(origin).arg(solid).arg(context));
+    step.add(QString("SHAPE_DEFINITION_REPRESENTATION(#%1,#%2)").arg(shape).arg(representation));
+    return writeFile(path, step.data()) ? path : QString();
+}
+
+QString writeBinaryStlGrid(const QString &path, int triangles)
+{
+    // A square grid of n x n cells, two triangles per cell, gently waved in z.
+    const int n = qMax(1, int(std::ceil(std::sqrt(triangles / 2.0))));
+    const quint32 count = quint32(2 * n * n);
+    QByteArray bytes(80, '\0');
+    bytes.reserve(84 + int(count) * 50);
+    QDataStream out(&bytes, QIODevice::Append);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    out << count;
+    const auto height = [n](int i, int j) { return 0.05f * std::sin(6.f * i / n) * std::cos(6.f * j / n); };
+    const auto write = [&](const QVector3D &a, const QVector3D &b, const QVector3D &c) {
+        const QVector3D normal = QVector3D::normal(a, b, c);
+        for (const QVector3D &v : {normal, a, b, c})
+            out << v.x() << v.y() << v.z();
+        out << quint16(0);
+    };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const auto at = [&](int di, int dj) {
+                return QVector3D(float(i + di) / n, float(j + dj) / n, height(i + di, j + dj));
+            };
+            write(at(0, 0), at(1, 0), at(1, 1));
+            write(at(0, 0), at(1, 1), at(0, 1));
+        }
+    return writeFile(path, bytes) ? path : QString();
 }
 
 QString writeBytes(const QString &path, const QByteArray &bytes)

@@ -20,6 +20,21 @@ QString writeGltfWithCameras(const QString &path);
 // and "Spin" (key times 0, 2). Duration 2 s.
 QString writeAnimatedGltf(const QString &path);
 
+// Wavefront OBJ: the same cube.
+QString writeObjCube(const QString &path);
+
+// ASCII PLY point cloud: `count` points on the unit sphere, no faces.
+QString writePlyPointCloud(const QString &path, int count = 2000);
+
+// MetaImage volume in one file (.mha): a 16x16x16 unsigned-char ball.
+QString writeMetaImageVolume(const QString &path);
+
+// STEP (AP214) B-rep of the box from (0,0,0) to (10,10,10) mm.
+QString writeStepBox(const QString &path);
+
+// Binary STL of a flat grid with (at least) `triangles` triangles.
+QString writeBinaryStlGrid(const QString &path, int triangles);
+
 // Any bytes, for files with a known suffix and content no reader accepts.
 QString writeBytes(const QString &path, const QByteArray &bytes);
 

@@ -2,6 +2,7 @@
 #define f3d_log_h
 
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace f3d
@@ -28,7 +29,21 @@ public:
   static void setUseColoring(bool use);
   static void forward(const forward_fn_t& callback);
 
+  /**
+   * Log a message made of the arguments at the given level.
+   */
+  template<typename... Args>
+  static void print(VerboseLevel level, Args... args)
+  {
+    std::stringstream ss;
+    (ss << ... << args);
+    log::printInternal(level, ss.str());
+  }
+
   log() = delete;
+
+protected:
+  static void printInternal(VerboseLevel level, const std::string& msg);
 };
 }
 

@@ -1,0 +1,246 @@
+// F3DWidget: construction, the engine on the widget's own context, painting
+// with progressive frames, UI scale, and the bridge from the library's log.
+
+#include "f3dwidget.h"
+
+#include "f3dguard.h"
+#include "f3dlib.h"
+
+#include <f3d/engine.h>
+#include <f3d/log.h>
+#include <f3d/options.h>
+#include <f3d/window.h>
+
+#include <QDebug>
+#include <QOpenGLContext>
+
+namespace {
+
+// Process-wide, used on the GUI thread only.
+bool loggingInstalled = false;
+
+constexpr int progressiveFrameCount = 8;
+constexpr int frameSpacingMs = 16;
+
+void forwardLibraryMessage(f3d::log::VerboseLevel level, const std::string &message)
+{
+    const QString text = QString::fromUtf8(message.data(), int(message.size())).trimmed();
+    if (text.isEmpty())
+        return;
+    switch (level) {
+    case f3d::log::VerboseLevel::DEBUG:
+    case f3d::log::VerboseLevel::INFO:
+    case f3d::log::VerboseLevel::QUIET:
+        return;
+    case f3d::log::VerboseLevel::WARN:
+        qDebug() << "[SolidPane]" << "[F3D] [warn]" << text;
+        return;
+    default:
+        qDebug() << "[SolidPane]" << "[F3D] [error]" << text;
+    }
+}
+
+void logLibraryVersion()
+{
+    f3dguard::guarded([] {
+        qDebug() << "[SolidPane]" << "f3d version"
+                 << QString::fromStdString(f3d::engine::getLibInfo().VersionFull);
+    });
+}
+
+} // namespace
+
+void initF3DLogging()
+{
+    if (loggingInstalled)
+        return;
+    loggingInstalled = true;
+    f3dguard::guarded([] {
+        f3d::log::setUseColoring(false);
+        f3d::log::forward(&forwardLibraryMessage);
+        f3d::log::setVerboseLevel(f3d::log::VerboseLevel::QUIET, true);
+    });
+}
+
+F3DWidget::F3DWidget(QWidget *parent) : QOpenGLWidget(parent)
+{
+    qDebug() << "[SolidPane]" << this;
+    // Lists of doubles and ints travel in option variants as the library's own types.
+    qRegisterMetaType<std::vector<double>>();
+    qRegisterMetaType<std::vector<int>>();
+    setFocusPolicy(Qt::StrongFocus);
+    connect(&m_animTimer, &QTimer::timeout, this, &F3DWidget::onAnimTick);
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(frameSpacingMs);
+    connect(&m_renderTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    initF3DLogging();
+    logLibraryVersion();
+}
+
+F3DWidget::~F3DWidget()
+{
+    destroyEngine();
+    clearLoadState();
+    qDebug() << "[SolidPane]" << "~" << this;
+}
+
+void F3DWidget::initializeGL()
+{
+    QOpenGLWidget::initializeGL();
+    destroyEngine();
+    if (m_loadPath.isEmpty())
+        return;
+    if (!context()) {
+        emit sigError(QStringLiteral("Failed to initialize 3D engine"));
+        return;
+    }
+    m_contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                                  &F3DWidget::destroyEngine, Qt::DirectConnection);
+    loadModelInBackground();
+}
+
+bool F3DWidget::initEngine()
+{
+    if (m_engine)
+        return true;
+    bool created = false;
+    const bool completed = f3dguard::guardedLogged("Error initializing F3D engine", [&] {
+        logLibraryVersion();
+        f3dlib::ensurePluginsLoaded();
+        if (!context())
+            return;
+        if (!m_contextConnection)
+            m_contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
+                                          &F3DWidget::destroyEngine, Qt::DirectConnection);
+        m_engine = std::make_unique<f3d::engine>(f3d::engine::createExternal([this](const char *name) {
+            QOpenGLContext *current = context();
+            return current ? current->getProcAddress(name) : nullptr;
+        }));
+
+        f3d::options &options = m_engine->getOptions();
+        // Grid and axis on from the first frame: they are the display defaults.
+        options.set("model.color.opacity", 1.0);
+        options.set("render.grid.enable", true);
+        options.set("ui.axis", true);
+        m_animSelection = -1;
+        static const char *const startOptions[][2] = {
+            {"scene.animation.indices", "-1"},
+            {"ui.drop_zone.enable", "0"},
+            {"ui.drop_zone.show_logo", "0"},
+            {"ui.notifications.enable", "0"},
+            {"ui.notifications.show_bindings", "0"},
+            {"ui.cheatsheet", "0"},
+            {"ui.console", "0"},
+            {"ui.minimal_console", "0"},
+            {"ui.filename", "0"},
+            {"ui.animation_progress", "none"},
+            {"ui.loader_progress", "0"},
+        };
+        // A refused option does not stop the others.
+        for (const auto &option : startOptions)
+            f3dguard::guarded([&] { options.setAsString(option[0], option[1]); });
+        f3dguard::guarded([&] { options.setAsString("scene.up_direction", m_upDirection.toStdString()); });
+
+        m_forceReader = m_argForceReader;
+        if (m_argSkipContentCheck)
+            f3dguard::guarded(
+                [&] { options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString()); });
+        applyCameraIndex(m_argCameraIndex.value_or(-1));
+
+        m_engine->getWindow().setSize(width(), height());
+        applyUIScale();
+        created = true;
+    });
+    if (!completed)
+        destroyEngine();
+    return completed && created;
+}
+
+void F3DWidget::destroyEngine()
+{
+    disconnect(m_contextConnection);
+    m_contextConnection = QMetaObject::Connection();
+    m_animTimer.stop();
+    m_renderTimer.stop();
+    stopCameraAnimation();
+    ++m_loadGeneration;
+    m_loadPending = false;
+    if (!m_engine)
+        return;
+
+    if (isValid() && context()) {
+        const bool madeCurrent = QOpenGLContext::currentContext() != context();
+        if (madeCurrent)
+            makeCurrent();
+        f3dguard::guarded([this] { m_engine.reset(); });
+        if (madeCurrent)
+            doneCurrent();
+    } else {
+        f3dguard::guarded([this] { m_engine.reset(); });
+    }
+    m_engine.reset();
+}
+
+void F3DWidget::paintGL()
+{
+    if (!m_engine)
+        return;
+    f3dguard::guardedLogged("Error rendering", [this] { m_engine->getWindow().render(); });
+    if (m_progressiveFrames > 0) {
+        --m_progressiveFrames;
+        if (!m_renderTimer.isActive())
+            m_renderTimer.start();
+    }
+}
+
+void F3DWidget::requestRender()
+{
+    if (m_engine && needsProgressiveFrames()) {
+        m_progressiveFrames = progressiveFrameCount;
+    } else {
+        m_progressiveFrames = 0;
+        m_renderTimer.stop();
+    }
+    update();
+}
+
+bool F3DWidget::needsProgressiveFrames()
+{
+    if (!m_engine)
+        return false;
+    // Temporal anti-aliasing and ray tracing both converge over several frames.
+    return getOption(QStringLiteral("render.effect.antialiasing.mode")).toString() == QLatin1String("taa")
+        || getOption(QStringLiteral("render.raytracing.enable")).toBool();
+}
+
+void F3DWidget::resizeGL(int w, int h)
+{
+    if (!m_engine)
+        return;
+    f3dguard::guarded([&] { m_engine->getWindow().setSize(w, h); });
+    requestRender();
+}
+
+void F3DWidget::setUIScale(double scale)
+{
+    m_uiScale = scale;
+    applyUIScale();
+}
+
+void F3DWidget::applyUIScale()
+{
+    if (!m_engine)
+        return;
+    f3dguard::guarded([this] { m_engine->getOptions().set("ui.scale", m_uiScale); });
+    requestRender();
+}
+
+bool F3DWidget::isAxisVisible()
+{
+    return getOption(QStringLiteral("ui.axis")).toBool();
+}
+
+void F3DWidget::setShortcutMap(const shortcut::Map *map)
+{
+    m_shortcuts = map;
+}

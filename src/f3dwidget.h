@@ -1,0 +1,215 @@
+// The 3D view: a QOpenGLWidget that owns one libf3d engine made on its own
+// OpenGL context, loads the previewed file into it and paints it on request.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+#include <QOpenGLWidget>
+#include <QPair>
+#include <QPointF>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QVector3D>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shortcut.h"
+
+namespace f3d {
+class engine;
+}
+
+class F3DWidget : public QOpenGLWidget
+{
+    Q_OBJECT
+
+public:
+    // View presets; the values are the keys that select them by default.
+    enum CameraPos {
+        Front = Qt::Key_1,
+        Back = Qt::Key_2,
+        Left = Qt::Key_3,
+        Right = Qt::Key_4,
+        Top = Qt::Key_5,
+        Bottom = Qt::Key_6,
+        Default = Qt::Key_Return,
+    };
+
+    // One node of the engine's scene tree.
+    struct SceneNode
+    {
+        int id = -1;
+        int parentId = -1;
+        int aux = 0;
+        QString name;
+        bool visible = true;
+        bool auxFlag = false;
+        bool collapsed = false;
+    };
+
+    using ArgPairs = QList<QPair<QString, QString>>;
+
+    explicit F3DWidget(QWidget *parent = nullptr);
+    ~F3DWidget() override;
+
+    // Loading
+    bool load(const QString &path, const QStringList &args);
+    bool isVolumeFile() const;
+
+    // Plugin arguments and option access
+    static ArgPairs parseArgPairs(const QStringList &args);
+    static QString parseUpDirectionFromArgs(const QStringList &args);
+    QSet<QString> applyOptions(const QStringList &args);
+    QVariant getOption(const QString &name);
+    void setOption(const QString &name, const QString &value);
+
+    // Camera
+    void moveCamera(CameraPos pos);
+    QString upDirection() const;
+    void setInitialUpDirection(const QString &direction);
+    bool setUpDirection(const QString &direction);
+    bool resetCameraAndUpDirection(const QString &direction);
+    int getCameraCount() const;
+    int getCameraIndex() const;
+    bool setCameraIndex(int index);
+
+    // Animation
+    bool hasAnimation() const;
+    double getAnimationDuration() const;
+    double getAnimationPosition() const;
+    QStringList getAnimationNames();
+    int getAnimationSelection() const;
+    bool setAnimationSelection(int index);
+    void setAnimationState(bool play);
+    bool isAnimationRunning() const;
+    void setAnimationLoop(bool loop);
+    bool isAnimationLoopEnabled() const;
+    void setAnimationReverse(bool reverse);
+    bool isAnimationReverse() const;
+    void setAnimationSpeed(double speed);
+    double getAnimationSpeed() const;
+    void seekAnimation(double seconds);
+    bool stepKeyFrame(int direction);
+
+    // Scene hierarchy
+    QList<SceneNode> getSceneHierarchy();
+    bool setNodeVisibility(int id, bool visible);
+    bool resetSceneVisibility();
+
+    // Clipboard
+    bool copyImageToClipboard();
+    bool copyTransparentImageToClipboard();
+
+    // Keyboard actions: true when the action was carried out.
+    bool triggerAction(shortcut::Action action);
+
+    // Display
+    void setUIScale(double scale);
+    bool isAxisVisible();
+    void setShortcutMap(const shortcut::Map *map);
+
+Q_SIGNALS:
+    void sigLoaded();
+    void sigError(const QString &message);
+    void sigInfoToast(const QString &message);
+    void sigAnimationStateChanged(bool playing);
+    void sigAnimationProgressChanged(double current, double duration);
+    void sigOptionChanged(shortcut::Action action);
+
+protected:
+    void initializeGL() override;
+    void resizeGL(int w, int h) override;
+    void paintGL() override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    using Step = std::function<void()>;
+
+    // Engine lifecycle and painting
+    bool initEngine();
+    void destroyEngine();
+    void requestRender();
+    bool needsProgressiveFrames();
+    void applyUIScale();
+
+    // Loading
+    void loadModelInBackground();
+    void runDeferredLoad(quint64 generation);
+    bool tryAddScene();
+    bool addSceneContent();
+    void finishLoad();
+    void failLoad(const QString &message);
+    void clearLoadState();
+    bool reloadScene(const Step &apply, const Step &restore, const char *what);
+    void emitAnimationState();
+
+    // Camera
+    void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
+    void stopCameraAnimation();
+    QVector3D cameraDirection(CameraPos pos) const;
+    QVector3D cameraUpVector(CameraPos pos) const;
+    void setupDefaultCamera();
+    bool reloadCameraAndUpDirection(std::optional<int> index, std::optional<QString> up, const char *reason);
+    void applyCameraIndex(int index);
+
+    // Interaction
+    void stepBlurAmount(int step);
+    void stepAnimationSpeed(double step);
+
+    // Animation
+    void onAnimTick();
+    void resetAnimationAfterAdd();
+    void showAnimationTime();
+
+    QElapsedTimer m_animClock;
+    QTimer m_animTimer;
+    double m_animSpeed = 1.0;
+    double m_animTime = 0.0;
+    bool m_animPlaying = true;
+    bool m_animLoop = true;
+    bool m_animReverse = false;
+    int m_animSelection = -1;
+    std::unique_ptr<f3d::engine> m_engine;
+    QMetaObject::Connection m_contextConnection;
+    QString m_filePath;
+    QString m_loadPath;
+    QString m_aliasPath;
+    std::optional<std::string> m_forceReader;
+    std::optional<std::string> m_argForceReader;
+    std::optional<QString> m_argSkipContentCheck;
+    std::optional<int> m_argCameraIndex;
+    QHash<int, bool> m_nodeVisibility;
+    bool m_loadPending = false;
+    quint64 m_loadGeneration = 0;
+    int m_progressiveFrames = 0;
+    QTimer m_renderTimer;
+    int m_cameraIndex = -1;
+    QString m_upDirection = QStringLiteral("+Y");
+    double m_uiScale = 1.0;
+    const shortcut::Map *m_shortcuts = nullptr;
+    QPointF m_lastMousePos;
+};
+
+// Installs the bridge from the library's log to the debug stream, once per process.
+void initF3DLogging();
+
+// Whether the suffix (any case) is that of a STEP file: these skip the probe.
+bool isStepFile(const QString &path);
+// Whether the library may need an ASCII alias: a character above U+007F, or a
+// suffix with upper-case letters.
+bool needsAsciiAlias(const QString &path);
+// "1" and "0" as the library's boolean texts; anything else unchanged.
+QString normalizeBoolText(QString text);

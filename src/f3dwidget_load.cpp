@@ -1,0 +1,341 @@
+// F3DWidget: loading. `load` validates and probes the file without OpenGL;
+// the deferred load adds it on the widget's context, with the forced STEP
+// reader and an ASCII alias as fallbacks; `reloadScene` re-adds it after an
+// option that only acts when a scene is added.
+
+#include "f3dwidget.h"
+
+#include "f3dguard.h"
+#include "f3dlib.h"
+#include "pathalias.h"
+
+#include <f3d/engine.h>
+#include <f3d/options.h>
+#include <f3d/scene.h>
+#include <f3d/window.h>
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QOpenGLContext>
+
+namespace {
+
+const char *const stepReader = "STEP";
+
+QString lowerSuffix(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+bool isStepFile(const QString &path)
+{
+    const QString suffix = lowerSuffix(path);
+    return suffix == QLatin1String("step") || suffix == QLatin1String("stp");
+}
+
+bool needsAsciiAlias(const QString &path)
+{
+    for (const QChar c : path)
+        if (c.unicode() > 0x7f)
+            return true;
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix != suffix.toLower();
+}
+
+QString normalizeBoolText(QString text)
+{
+    if (text == QLatin1String("1"))
+        return QStringLiteral("true");
+    if (text == QLatin1String("0"))
+        return QStringLiteral("false");
+    return text;
+}
+
+bool F3DWidget::load(const QString &path, const QStringList &args)
+{
+    destroyEngine();
+    clearLoadState();
+
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() == 0)
+        return false;
+    m_filePath = info.absoluteFilePath();
+    m_loadPath = f3d::workaround::normalizeLoadPath(m_filePath);
+
+    for (const auto &[key, value] : parseArgPairs(args)) {
+        if (key == QLatin1String("scene.force_reader")) {
+            m_argForceReader = value.toStdString();
+        } else if (key == QLatin1String("scene.skip_content_check")) {
+            m_argSkipContentCheck = normalizeBoolText(value);
+        } else if (key == QLatin1String("scene.camera.index")) {
+            bool ok = false;
+            const int index = value.toInt(&ok, 10);
+            if (ok && index >= 0)
+                m_argCameraIndex = index;
+        }
+    }
+
+    if (isStepFile(m_filePath))
+        return true;
+
+    // A file that no test could judge is accepted: a real failure shows when it is added.
+    bool readable = false;
+    bool tested = false;
+    f3dguard::guarded([&] {
+        f3dlib::ensurePluginsLoaded();
+        f3d::engine probe = f3d::engine::createNone();
+        f3d::options &options = probe.getOptions();
+        if (m_argForceReader)
+            options.setAsString("scene.force_reader", *m_argForceReader);
+        if (m_argSkipContentCheck)
+            options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString());
+
+        const auto judge = [&](const QString &candidate) {
+            f3dguard::guarded([&] {
+                if (f3dlib::testSeam().readable) {
+                    readable = f3dlib::testSeam().readable(candidate);
+                } else {
+                    const auto answer = probe.getScene().supports(f3dlib::toFsPath(candidate));
+                    readable = f3dlib::isSupported(answer);
+                }
+                tested = true;
+            });
+        };
+        judge(m_loadPath);
+        if (!readable && needsAsciiAlias(m_loadPath)) {
+            const QString alias = f3d::workaround::createAsciiAlias(m_filePath);
+            if (!alias.isEmpty()) {
+                judge(f3d::workaround::normalizeLoadPath(alias));
+                if (readable) {
+                    m_aliasPath = alias;
+                    m_loadPath = f3d::workaround::normalizeLoadPath(alias);
+                } else {
+                    QFile::remove(alias);
+                }
+            }
+        }
+    });
+    if (tested && !readable) {
+        clearLoadState();
+        return false;
+    }
+    return true;
+}
+
+void F3DWidget::loadModelInBackground()
+{
+    if (m_loadPending)
+        return;
+    m_loadPending = true;
+    const quint64 generation = ++m_loadGeneration;
+    QTimer::singleShot(0, this, [this, generation] { runDeferredLoad(generation); });
+}
+
+void F3DWidget::runDeferredLoad(quint64 generation)
+{
+    if (m_loadGeneration != generation)
+        return;
+    if (!isValid() || !context()) {
+        failLoad(QStringLiteral("Failed to load 3D model"));
+        return;
+    }
+
+    bool madeCurrent = false;
+    if (QOpenGLContext::currentContext() != context()) {
+        makeCurrent();
+        madeCurrent = QOpenGLContext::currentContext() == context();
+    }
+
+    enum class Outcome { EngineFailure, LoadFailure, Success };
+    Outcome outcome = Outcome::EngineFailure;
+    if (QOpenGLContext::currentContext() == context() && (m_engine || initEngine())) {
+        bool ok = tryAddScene();
+        if (!ok && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
+            m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
+            if (!m_aliasPath.isEmpty()) {
+                f3dguard::guarded([this] { m_engine->getScene().clear(); });
+                m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
+                qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
+                ok = tryAddScene();
+            }
+        }
+        outcome = ok ? Outcome::Success : Outcome::LoadFailure;
+    }
+
+    if (madeCurrent)
+        doneCurrent();
+    switch (outcome) {
+    case Outcome::EngineFailure:
+        failLoad(QStringLiteral("Failed to initialize 3D engine"));
+        break;
+    case Outcome::LoadFailure:
+        failLoad(QStringLiteral("Failed to load 3D model"));
+        break;
+    case Outcome::Success:
+        finishLoad();
+        break;
+    }
+}
+
+bool F3DWidget::tryAddScene()
+{
+    bool added = false;
+    if (f3dguard::guardedLogged("Error loading model", [&] { added = addSceneContent(); }, "path:", m_loadPath))
+        return added;
+    if (!isStepFile(m_filePath) || m_forceReader)
+        return false;
+
+    // Some STEP files are only read when the reader is named explicitly.
+    f3dguard::guarded([this] { m_engine->getScene().clear(); });
+    m_forceReader = stepReader;
+    const bool retried = f3dguard::guardedLogged("Retry loading STEP with forced reader failed",
+                                                 [&] { added = addSceneContent(); }, "path:", m_loadPath);
+    if (retried && added)
+        return true;
+    m_forceReader.reset();
+    return false;
+}
+
+bool F3DWidget::addSceneContent()
+{
+    if (!m_engine)
+        return false;
+    f3d::options &options = m_engine->getOptions();
+    if (m_forceReader)
+        options.setAsString("scene.force_reader", *m_forceReader);
+    else
+        options.removeValue("scene.force_reader");
+
+    if (f3dlib::testSeam().beforeAdd)
+        f3dlib::testSeam().beforeAdd(m_loadPath, m_forceReader);
+    m_engine->getScene().add(f3dlib::toFsPath(m_loadPath));
+
+    if (options.hasValue("scene.camera.index")) {
+        const int index = std::get<int>(options.get("scene.camera.index"));
+        if (index >= 0 && index < getCameraCount()) {
+            m_cameraIndex = index;
+            m_engine->getWindow().getCamera().setCurrentAsDefault();
+        } else {
+            qDebug() << "[SolidPane]" << "Camera index out of range:" << index;
+            m_cameraIndex = -1;
+            options.removeValue("scene.camera.index");
+            setupDefaultCamera();
+        }
+    } else {
+        m_cameraIndex = -1;
+        setupDefaultCamera();
+    }
+
+    resetAnimationAfterAdd();
+
+    if (m_nodeVisibility.isEmpty()) {
+        for (const f3d::node_state_t &node : m_engine->getScene().getSceneHierarchy())
+            m_nodeVisibility.insert(node.id, node.visible);
+    }
+    return true;
+}
+
+void F3DWidget::emitAnimationState()
+{
+    emit sigAnimationStateChanged(m_animPlaying);
+    emit sigAnimationProgressChanged(m_animTime, getAnimationDuration());
+}
+
+void F3DWidget::finishLoad()
+{
+    m_loadPending = false;
+    emit sigLoaded();
+    emitAnimationState();
+    requestRender();
+}
+
+void F3DWidget::failLoad(const QString &message)
+{
+    if (!m_aliasPath.isEmpty()) {
+        QFile::remove(m_aliasPath);
+        m_aliasPath.clear();
+    }
+    m_forceReader.reset();
+    m_cameraIndex = -1;
+    if (m_engine)
+        f3dguard::guarded([this] { m_engine->getOptions().removeValue("scene.camera.index"); });
+    m_loadPending = false;
+    emit sigError(message);
+}
+
+void F3DWidget::clearLoadState()
+{
+    ++m_loadGeneration;
+    if (!m_aliasPath.isEmpty()) {
+        QFile::remove(m_aliasPath);
+        m_aliasPath.clear();
+    }
+    m_filePath.clear();
+    m_loadPath.clear();
+    m_forceReader.reset();
+    m_argForceReader.reset();
+    m_argSkipContentCheck.reset();
+    m_argCameraIndex.reset();
+    m_nodeVisibility.clear();
+    m_cameraIndex = -1;
+    m_animSelection = -1;
+}
+
+bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *what)
+{
+    if (!m_engine || m_loadPending)
+        return false;
+    m_loadPending = true;
+
+    bool ok = false;
+    const bool completed = f3dguard::guarded(
+        [&] {
+            stopCameraAnimation();
+            m_animTimer.stop();
+            apply();
+            m_engine->getScene().clear();
+            ok = addSceneContent();
+            m_loadPending = false;
+        },
+        [what](const char *text) {
+            if (text)
+                qDebug() << "[SolidPane]" << "Error" << what << ":" << text;
+            else
+                qDebug() << "[SolidPane]" << "Error" << what;
+        });
+    if (completed && ok) {
+        emitAnimationState();
+        requestRender();
+        return true;
+    }
+    if (completed)
+        qDebug() << "[SolidPane]" << "Error" << what << ": failed to reload scene";
+
+    // Back to the options and scene from before; `restore` swallows its own errors.
+    restore();
+    bool restored = false;
+    f3dguard::guarded([this] { m_engine->getScene().clear(); });
+    f3dguard::guarded([&] { restored = addSceneContent(); });
+    m_loadPending = false;
+    if (!restored) {
+        m_animTimer.stop();
+        m_animTime = 0;
+        m_animPlaying = false;
+    }
+    emitAnimationState();
+    requestRender();
+    return false;
+}
+
+bool F3DWidget::isVolumeFile() const
+{
+    static const QStringList volumeSuffixes = {
+        QStringLiteral("vdb"), QStringLiteral("nrrd"), QStringLiteral("nhdr"), QStringLiteral("nhrd"),
+        QStringLiteral("mha"), QStringLiteral("mhd"),  QStringLiteral("dcm"),  QStringLiteral("vti"),
+        QStringLiteral("vtr"), QStringLiteral("vts"),
+    };
+    return volumeSuffixes.contains(lowerSuffix(m_filePath));
+}

@@ -1,0 +1,197 @@
+// F3DWidget: plugin arguments in command-line form, and access to any
+// library option by its dotted name.
+
+#include "f3dwidget.h"
+
+#include "f3dguard.h"
+#include "f3dlib.h"
+#include "viewmode.h"
+
+#include <f3d/engine.h>
+#include <f3d/options.h>
+#include <f3d/types.h>
+
+#include <QDebug>
+
+#include <type_traits>
+#include <variant>
+
+namespace {
+
+// The library's parsed direction as one of the six up-direction texts, or empty.
+QString upDirectionFromText(const QString &text)
+{
+    const f3d::direction_t direction = f3d::options::parse<f3d::direction_t>(text.toStdString());
+    return viewmode::directionToString(direction[0], direction[1], direction[2]);
+}
+
+} // namespace
+
+F3DWidget::ArgPairs F3DWidget::parseArgPairs(const QStringList &args)
+{
+    ArgPairs pairs;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!a.startsWith(QLatin1String("--")))
+            continue;
+        QString key;
+        QString value;
+        const int equals = a.indexOf(QLatin1Char('='));
+        const int space = a.indexOf(QLatin1Char(' '));
+        if (equals >= 0) {
+            key = a.mid(2, equals - 2);
+            value = a.mid(equals + 1);
+        } else if (space >= 0) {
+            key = a.mid(2, space - 2);
+            value = a.mid(space + 1).trimmed();
+        } else if (i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--"))) {
+            key = a.mid(2);
+            value = args[++i];
+        }
+        if (!key.isEmpty() && !value.isEmpty())
+            pairs.append({key, value});
+    }
+    return pairs;
+}
+
+QString F3DWidget::parseUpDirectionFromArgs(const QStringList &args)
+{
+    QString result;
+    for (const auto &[key, value] : parseArgPairs(args)) {
+        if (key != QLatin1String("scene.up_direction"))
+            continue;
+        QString direction;
+        f3dguard::guarded([&] { direction = upDirectionFromText(value); });
+        if (direction.isEmpty())
+            qDebug() << "[SolidPane]" << "Error parsing up direction arg" << value;
+        else
+            result = direction;
+    }
+    return result;
+}
+
+QSet<QString> F3DWidget::applyOptions(const QStringList &args)
+{
+    QSet<QString> applied;
+    if (!m_engine)
+        return applied;
+
+    const QString upKey = QStringLiteral("scene.up_direction");
+    const QString cameraKey = QStringLiteral("scene.camera.index");
+    QString pendingUp;
+    std::optional<int> pendingCamera;
+
+    for (const auto &[key, value] : parseArgPairs(args)) {
+        const auto refuse = [&key = key, &value = value] {
+            qDebug() << "[SolidPane]" << "Error applying option" << key << value;
+        };
+        const auto accept = [&key = key](const QString &shown) {
+            qDebug() << "[SolidPane]" << "applyOptions:" << key << "=" << shown;
+        };
+        f3dguard::guarded(
+            [&] {
+                if (key == upKey) {
+                    const QString direction = upDirectionFromText(value);
+                    if (direction.isEmpty())
+                        return refuse();
+                    pendingUp = direction;
+                    accept(value);
+                } else if (key == cameraKey) {
+                    bool ok = false;
+                    const int index = value.toInt(&ok, 10);
+                    if (!ok || index < 0)
+                        return refuse();
+                    pendingCamera = index;
+                    accept(value);
+                } else {
+                    f3d::options &options = m_engine->getOptions();
+                    const std::string name = key.toStdString();
+                    const QString text =
+                        f3dlib::isBoolType(options.getType(name)) ? normalizeBoolText(value) : value;
+                    options.setAsString(name, text.toStdString());
+                    if (key == QLatin1String("scene.force_reader")) {
+                        m_forceReader.reset();
+                        if (options.hasValue(name))
+                            m_forceReader = std::get<std::string>(options.get(name));
+                    }
+                    applied.insert(key);
+                    accept(text);
+                }
+            },
+            [&](const char *) { refuse(); });
+    }
+
+    bool upChanges = false;
+    if (!pendingUp.isEmpty()) {
+        if (pendingUp == upDirection())
+            applied.insert(upKey);
+        else
+            upChanges = true;
+    }
+    bool cameraChanges = false;
+    if (pendingCamera) {
+        if (*pendingCamera == m_cameraIndex)
+            applied.insert(cameraKey);
+        else if (*pendingCamera < getCameraCount())
+            cameraChanges = true;
+        else
+            qDebug() << "[SolidPane]" << "Camera index out of range:" << *pendingCamera;
+    }
+
+    if (upChanges && cameraChanges) {
+        if (reloadCameraAndUpDirection(pendingCamera, pendingUp, "applying options")) {
+            applied.insert(upKey);
+            applied.insert(cameraKey);
+        } else {
+            emit sigError(QStringLiteral("Failed to apply scene options"));
+        }
+    } else if (upChanges) {
+        if (setUpDirection(pendingUp))
+            applied.insert(upKey);
+    } else if (cameraChanges) {
+        if (setCameraIndex(*pendingCamera))
+            applied.insert(cameraKey);
+    }
+
+    requestRender();
+    return applied;
+}
+
+QVariant F3DWidget::getOption(const QString &name)
+{
+    if (!m_engine)
+        return QVariant();
+    QVariant result;
+    f3dguard::guarded(
+        [&] {
+            const f3d::options &options = m_engine->getOptions();
+            const std::string key = name.toStdString();
+            if (!options.hasValue(key))
+                return;
+            std::visit(
+                [&result](const auto &value) {
+                    using T = std::decay_t<decltype(value)>;
+                    if constexpr (std::is_same_v<T, std::string>)
+                        result = QString::fromStdString(value);
+                    else
+                        result = QVariant::fromValue(value);
+                },
+                options.get(key));
+        },
+        [&](const char *) {
+            qDebug() << "[SolidPane]" << "Error getting option" << name;
+            result = QVariant();
+        });
+    return result;
+}
+
+void F3DWidget::setOption(const QString &name, const QString &value)
+{
+    if (!m_engine)
+        return;
+    const bool set = f3dguard::guarded(
+        [&] { m_engine->getOptions().setAsString(name.toStdString(), value.toStdString()); },
+        [&](const char *) { qDebug() << "[SolidPane]" << "Error setting option" << name << value; });
+    if (set)
+        requestRender();
+}
