@@ -27,11 +27,13 @@ public:
         const f3d::vector3_t up = camera(view).getViewUp();
         return QVector3D(float(up[0]), float(up[1]), float(up[2]));
     }
+    // Places the camera with the Y axis up (`position` must not lie straight above the focal point).
     static void placeCamera(F3DWidget &view, const QVector3D &position, const QVector3D &focalPoint)
     {
         camera(view)
             .setPosition({position.x(), position.y(), position.z()})
-            .setFocalPoint({focalPoint.x(), focalPoint.y(), focalPoint.z()});
+            .setFocalPoint({focalPoint.x(), focalPoint.y(), focalPoint.z()})
+            .setViewUp({0, 1, 0});
     }
     // One animation tick as if `elapsedMs` had passed since the previous one.
     static void tick(F3DWidget &view, qint64 elapsedMs) { view.advanceAnimation(elapsedMs); }
