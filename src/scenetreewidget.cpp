@@ -120,6 +120,13 @@ void SceneCheckDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     button.state |= checkState == Qt::Checked         ? QStyle::State_On
                   : checkState == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                        : QStyle::State_Off;
+    // The tree's own Base and Window are transparent, and styles fill and outline
+    // the box with them: it takes the colours of what surrounds the tree instead.
+    if (widget && widget->parentWidget()) {
+        const QPalette &around = widget->parentWidget()->palette();
+        button.palette.setBrush(QPalette::Base, around.base());
+        button.palette.setBrush(QPalette::Window, around.window());
+    }
     style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &button, painter, widget);
 
     QRect textRect = opt.rect;

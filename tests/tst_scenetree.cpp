@@ -8,6 +8,7 @@
 #include <QAbstractItemDelegate>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QtTest>
 
 using scenehierarchy::Item;
@@ -114,6 +115,7 @@ private slots:
     void delegateEvents_data();
     void delegateEvents();
     void rowHeightHasScaledLowerBound();
+    void uncheckedBoxIsVisible();
 };
 
 void TestSceneTree::hoistSingleRoot_data()
@@ -352,6 +354,36 @@ void TestSceneTree::rowHeightHasScaledLowerBound()
     fixture.tree.addTopLevelItem(new QTreeWidgetItem(QStringList("plain")));
     const QModelIndex plainIndex = fixture.tree.model()->index(1, 0);
     QVERIFY(fixture.tree.itemDelegate()->sizeHint(option, plainIndex).height() < 44);
+}
+
+void TestSceneTree::uncheckedBoxIsVisible()
+{
+    // Fusion fills and outlines the box with Base and Window, which the tree
+    // itself has made transparent.
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    QWidget surroundings;
+    surroundings.setPalette(fusion->standardPalette());
+    surroundings.setAutoFillBackground(true);
+    auto *tree = new SceneTreeWidget(&surroundings);
+    tree->setStyle(fusion.get());
+    tree->setColumnCount(1);
+    tree->setHeaderHidden(true);
+    auto *row = new QTreeWidgetItem(QStringList("hidden node"));
+    row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+    row->setCheckState(0, Qt::Unchecked);
+    tree->addTopLevelItem(row);
+    tree->setGeometry(0, 0, 200, 60);
+    tree->setTargetHeight(60);
+    surroundings.resize(200, 60);
+    surroundings.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&surroundings));
+
+    const QRect rowRect = tree->visualItemRect(row);
+    const QImage image = tree->viewport()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int x = rowRect.left(); x < rowRect.left() + 20; ++x)
+        colours.insert(image.pixel(x, rowRect.center().y()));
+    QVERIFY2(colours.size() > 1, "the unchecked box is not drawn");
 }
 
 QTEST_MAIN(TestSceneTree)
