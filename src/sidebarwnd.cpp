@@ -155,7 +155,7 @@ void SidebarWnd::removeKeyboardFocus()
 void SidebarWnd::connectControls()
 {
     Ui_SidebarWnd &ui = *m_ui;
-    const Trigger cameraButtons[] = {
+    const Trigger buttons[] = {
         {ui.pushButton_camera_reset, &SidebarWnd::sigCameraReset},
         {ui.pushButton_camera_font, &SidebarWnd::sigCameraFront},
         {ui.pushButton_camera_back, &SidebarWnd::sigCameraBack},
@@ -163,8 +163,12 @@ void SidebarWnd::connectControls()
         {ui.pushButton_camera_right, &SidebarWnd::sigCameraRight},
         {ui.pushButton_camera_top, &SidebarWnd::sigCameraTop},
         {ui.pushButton_camera_btm, &SidebarWnd::sigCameraBottom},
+        {ui.pushButton_scene_reset, &SidebarWnd::sigResetSceneHierarchy},
+        {ui.pushButton_display_reset, &SidebarWnd::sigResetDisplayOptions},
+        {ui.pushButton_render_reset, &SidebarWnd::sigResetRenderOptions},
+        {ui.pushButton_inspect_reset, &SidebarWnd::sigResetInspectOptions},
     };
-    for (const Trigger &trigger : cameraButtons)
+    for (const Trigger &trigger : buttons)
         connect(trigger.button, &QAbstractButton::clicked, this, trigger.signal);
 
     connect(ui.comboBox_camera_up, &QComboBox::currentIndexChanged, this, [this](int row) {
@@ -192,7 +196,6 @@ void SidebarWnd::connectControls()
     };
     connect(tree, &QTreeWidget::itemExpanded, this, rowsShownChanged);
     connect(tree, &QTreeWidget::itemCollapsed, this, rowsShownChanged);
-    connect(ui.pushButton_scene_reset, &QPushButton::clicked, this, &SidebarWnd::sigResetSceneHierarchy);
 
     connect(ui.checkBox_display_grid, &QCheckBox::clicked, this, [this](bool on) {
         // The reflection row follows the box at once, before the view confirms.
@@ -217,13 +220,6 @@ void SidebarWnd::connectControls()
     };
     for (const Relay &relay : boxes)
         connect(relay.button, &QAbstractButton::clicked, this, relay.signal);
-    const Trigger resetButtons[] = {
-        {ui.pushButton_display_reset, &SidebarWnd::sigResetDisplayOptions},
-        {ui.pushButton_render_reset, &SidebarWnd::sigResetRenderOptions},
-        {ui.pushButton_inspect_reset, &SidebarWnd::sigResetInspectOptions},
-    };
-    for (const Trigger &trigger : resetButtons)
-        connect(trigger.button, &QAbstractButton::clicked, this, trigger.signal);
     connectValueBoxes();
 
     connect(ui.comboBox_ani_clip, &QComboBox::currentIndexChanged, this, [this](int row) {

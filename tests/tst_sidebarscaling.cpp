@@ -3,6 +3,7 @@
 
 #include "scaling.h"
 #include "scenetreewidget.h"
+#include "childnamed.h"
 #include "sidebarwnd.h"
 
 #include <QApplication>
@@ -13,15 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-template <typename T>
-T *child(const SidebarWnd &sidebar, const char *name)
-{
-    T *found = sidebar.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 int advance(const QLabel *label, const QString &text)
 {
@@ -148,13 +140,13 @@ void TestSidebarScaling::sizesFollowScale()
         QCOMPARE(label->font().weight(), QFont::Bold);
     }
     QCOMPARE(titles, 7);
-    QCOMPARE(child<QLabel>(sidebar, "label_ani_clip")->font().weight(), QApplication::font().weight());
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_clip")->font().weight(), QApplication::font().weight());
 
-    QTabBar *tabBar = child<QTabWidget>(sidebar, "tabWidget")->tabBar();
+    QTabBar *tabBar = childNamed<QTabWidget>(sidebar, "tabWidget")->tabBar();
     QCOMPARE(tabBar->font().pixelSize(), tabPixels);
     QCOMPARE(tabBar->minimumHeight(), tabBarHeight);
 
-    auto *tree = child<SceneTreeWidget>(sidebar, "treeWidget_scene");
+    auto *tree = childNamed<SceneTreeWidget>(sidebar, "treeWidget_scene");
     QCOMPARE(tree->font().pixelSize(), tabPixels);
     QCOMPARE(tree->indentation(), indentation);
     QCOMPARE(tree->dpr(), scaling::effective(scale));
@@ -164,8 +156,8 @@ void TestSidebarScaling::valueColumnsShareWidth()
 {
     SidebarWnd sidebar;
     sidebar.updateDPR(2.0);
-    auto *progress = child<QLabel>(sidebar, "label_ani_progress_val");
-    auto *speed = child<QLabel>(sidebar, "label_ani_speed_val");
+    auto *progress = childNamed<QLabel>(sidebar, "label_ani_progress_val");
+    auto *speed = childNamed<QLabel>(sidebar, "label_ani_speed_val");
     QCOMPARE(progress->minimumWidth(), progress->maximumWidth());
     QCOMPARE(progress->minimumWidth(), speed->maximumWidth());
     QCOMPARE(progress->minimumWidth(), std::max(advance(progress, "99.9 / 99.9"), advance(speed, "999.9x")));
@@ -177,9 +169,9 @@ void TestSidebarScaling::valueColumnsShareWidth()
 
     const char *renderValues[] = {"label_render_grid_reflection_val", "label_render_blur_coc_val",
                                   "label_render_opacity_val"};
-    const int width = advance(child<QLabel>(sidebar, renderValues[0]), "100%");
+    const int width = advance(childNamed<QLabel>(sidebar, renderValues[0]), "100%");
     for (const char *name : renderValues)
-        QCOMPARE(child<QLabel>(sidebar, name)->maximumWidth(), width);
+        QCOMPARE(childNamed<QLabel>(sidebar, name)->maximumWidth(), width);
 }
 
 void TestSidebarScaling::captionColumnsShareWidth()
@@ -196,11 +188,11 @@ void TestSidebarScaling::captionColumnsShareWidth()
     for (const QList<const char *> &column : columns) {
         int widest = 0;
         for (const char *name : column) {
-            const QLabel *label = child<QLabel>(sidebar, name);
+            const QLabel *label = childNamed<QLabel>(sidebar, name);
             widest = std::max(widest, advance(label, label->text()));
         }
         for (const char *name : column) {
-            const QLabel *label = child<QLabel>(sidebar, name);
+            const QLabel *label = childNamed<QLabel>(sidebar, name);
             QCOMPARE(label->minimumWidth(), widest);
             QCOMPARE(label->maximumWidth(), widest);
         }
@@ -210,7 +202,7 @@ void TestSidebarScaling::captionColumnsShareWidth()
 void TestSidebarScaling::keysFollowScale()
 {
     SidebarWnd sidebar;
-    auto *keys = child<QLabel>(sidebar, "label_keys");
+    auto *keys = childNamed<QLabel>(sidebar, "label_keys");
     sidebar.updateDPR(0.5);
     QVERIFY(keys->text().contains("font-size:6px"));
     QVERIFY(keys->text().contains("font-size:7px"));
@@ -225,8 +217,8 @@ void TestSidebarScaling::themeSwitch()
 {
     SidebarWnd sidebar;
     sidebar.updateDPR(1.0);
-    auto *keys = child<QLabel>(sidebar, "label_keys");
-    auto *tree = child<SceneTreeWidget>(sidebar, "treeWidget_scene");
+    auto *keys = childNamed<QLabel>(sidebar, "label_keys");
+    auto *tree = childNamed<SceneTreeWidget>(sidebar, "treeWidget_scene");
     const QString light = keys->text();
     QVERIFY(light.contains(sidebar.palette().color(QPalette::Link).name()));
 

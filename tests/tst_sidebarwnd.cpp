@@ -1,6 +1,7 @@
 // The sidebar controller: its signals and their guards, showing a state,
 // the animation controls and the camera tool tips.
 
+#include "childnamed.h"
 #include "sidebarwnd.h"
 
 #include <QCheckBox>
@@ -36,15 +37,6 @@ const char *const signalNames[] = {
     "sigResetRenderOptions", "sigColoringChanged", "sigBackfaceChanged", "sigUnlitChanged",
     "sigCheckerboardChanged", "sigNormalGlyphsChanged", "sigResetInspectOptions",
 };
-
-template <typename T>
-T *child(const SidebarWnd &sidebar, const char *name)
-{
-    T *found = sidebar.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 // One spy per signal of the sidebar, found through its meta-object.
 struct SignalSpies
@@ -148,17 +140,17 @@ struct LoadedSidebar
 
 UserAction clickButton(const char *name)
 {
-    return [name](SidebarWnd &s) { child<QAbstractButton>(s, name)->click(); };
+    return [name](SidebarWnd &s) { childNamed<QAbstractButton>(s, name)->click(); };
 }
 
 UserAction chooseRow(const char *name, int row)
 {
-    return [name, row](SidebarWnd &s) { child<QComboBox>(s, name)->setCurrentIndex(row); };
+    return [name, row](SidebarWnd &s) { childNamed<QComboBox>(s, name)->setCurrentIndex(row); };
 }
 
 UserAction moveSlider(const char *name, int value)
 {
-    return [name, value](SidebarWnd &s) { child<QSlider>(s, name)->setValue(value); };
+    return [name, value](SidebarWnd &s) { childNamed<QSlider>(s, name)->setValue(value); };
 }
 
 } // namespace
@@ -206,13 +198,13 @@ void TestSidebarWnd::signalsInDeclarationOrder()
 void TestSidebarWnd::constructionDefaults()
 {
     SidebarWnd sidebar;
-    QCOMPARE(child<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Pause"));
-    QVERIFY(!child<QWidget>(sidebar, "widget_grp_animation")->isHidden());
-    QVERIFY(child<QWidget>(sidebar, "widget_camera_preset")->isHidden());
-    QVERIFY(child<QWidget>(sidebar, "widget_grp_scene")->isHidden());
-    QVERIFY(child<QWidget>(sidebar, "widget_render_blur")->isHidden());
-    QVERIFY(child<QWidget>(sidebar, "checkBox_render_volume")->isHidden());
-    QVERIFY(!child<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
+    QCOMPARE(childNamed<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Pause"));
+    QVERIFY(!childNamed<QWidget>(sidebar, "widget_grp_animation")->isHidden());
+    QVERIFY(childNamed<QWidget>(sidebar, "widget_camera_preset")->isHidden());
+    QVERIFY(childNamed<QWidget>(sidebar, "widget_grp_scene")->isHidden());
+    QVERIFY(childNamed<QWidget>(sidebar, "widget_render_blur")->isHidden());
+    QVERIFY(childNamed<QWidget>(sidebar, "checkBox_render_volume")->isHidden());
+    QVERIFY(!childNamed<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
 
     const std::pair<const char *, int> boxes[] = {
         {"comboBox_camera_up", 6}, {"comboBox_display_point_sprites", 7}, {"comboBox_render_antialiasing", 4},
@@ -220,15 +212,15 @@ void TestSidebarWnd::constructionDefaults()
         {"comboBox_inspect_backface", 2}, {"comboBox_ani_clip", 0}, {"comboBox_camera_preset", 0},
     };
     for (const auto &[name, count] : boxes)
-        QVERIFY2(child<QComboBox>(sidebar, name)->count() == count, name);
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_render_blending")->itemText(3), QStringLiteral("Sort (CPU)"));
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_camera_up")->itemText(1), QStringLiteral("+Z"));
+        QVERIFY2(childNamed<QComboBox>(sidebar, name)->count() == count, name);
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_render_blending")->itemText(3), QStringLiteral("Sort (CPU)"));
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_camera_up")->itemText(1), QStringLiteral("+Z"));
 
-    auto *tabs = child<QTabWidget>(sidebar, "tabWidget");
+    auto *tabs = childNamed<QTabWidget>(sidebar, "tabWidget");
     QVERIFY(tabs->documentMode());
     QCOMPARE(tabs->currentIndex(), 0);
-    QCOMPARE(child<QPushButton>(sidebar, "pushButton_camera_font")->toolTip(), QStringLiteral("Front (Z)"));
-    QVERIFY(child<QLabel>(sidebar, "label_keys")->text().contains("Mouse"));
+    QCOMPARE(childNamed<QPushButton>(sidebar, "pushButton_camera_font")->toolTip(), QStringLiteral("Front (Z)"));
+    QVERIFY(childNamed<QLabel>(sidebar, "label_keys")->text().contains("Mouse"));
     QCOMPARE(sidebar.layout()->contentsMargins(), QMargins());
     QCOMPARE(sidebar.layout()->spacing(), 0);
 }
@@ -259,11 +251,11 @@ void TestSidebarWnd::defaultStateHidesAndShowsPlay()
     sidebar.syncControls(SidebarWnd::State());
     for (const char *name : {"widget_grp_animation", "widget_camera_preset", "widget_render_blur",
                              "widget_render_grid_reflection", "checkBox_render_volume"})
-        QVERIFY2(child<QWidget>(sidebar, name)->isHidden(), name);
-    QCOMPARE(child<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Play"));
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_camera_preset")->count(), 0);
-    QVERIFY(!child<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
-    QCOMPARE(child<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("1.0x"));
+        QVERIFY2(childNamed<QWidget>(sidebar, name)->isHidden(), name);
+    QCOMPARE(childNamed<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Play"));
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_camera_preset")->count(), 0);
+    QVERIFY(!childNamed<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("1.0x"));
 }
 
 void TestSidebarWnd::richStateIsShown()
@@ -284,29 +276,29 @@ void TestSidebarWnd::richStateIsShown()
         {"comboBox_camera_up", "+Z"}, {"comboBox_ani_clip", "Spin"}, {"comboBox_camera_preset", "Camera 1"},
     };
     for (const auto &[name, text] : boxes)
-        QVERIFY2(child<QComboBox>(sidebar, name)->currentText() == text, name);
+        QVERIFY2(childNamed<QComboBox>(sidebar, name)->currentText() == text, name);
 
     const std::pair<const char *, QString> labels[] = {
         {"label_render_opacity_val", "35%"}, {"label_render_blur_coc_val", "70"},
         {"label_render_grid_reflection_val", "40%"}, {"label_ani_speed_val", "2.2x"},
     };
     for (const auto &[name, text] : labels)
-        QVERIFY2(child<QLabel>(sidebar, name)->text() == text, name);
-    QCOMPARE(child<QSlider>(sidebar, "slider_ani_speed")->value(), 224);
+        QVERIFY2(childNamed<QLabel>(sidebar, name)->text() == text, name);
+    QCOMPARE(childNamed<QSlider>(sidebar, "slider_ani_speed")->value(), 224);
 
     for (const char *name : {"widget_grp_animation", "widget_camera_preset", "widget_render_blur",
                              "widget_render_grid_reflection", "checkBox_render_volume"})
-        QVERIFY2(!child<QWidget>(sidebar, name)->isHidden(), name);
-    QVERIFY(child<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
-    QCOMPARE(child<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Pause"));
-    QCOMPARE(child<QPushButton>(sidebar, "pushButton_camera_top")->toolTip(), QStringLiteral("Top (Z)"));
+        QVERIFY2(!childNamed<QWidget>(sidebar, name)->isHidden(), name);
+    QVERIFY(childNamed<QSlider>(sidebar, "slider_ani_progress")->isEnabled());
+    QCOMPARE(childNamed<QPushButton>(sidebar, "pushButton_ani_play")->text(), QStringLiteral("Pause"));
+    QCOMPARE(childNamed<QPushButton>(sidebar, "pushButton_camera_top")->toolTip(), QStringLiteral("Top (Z)"));
 
     // A volume file offers the box even while volume rendering is off.
     SidebarWnd::State volumeFile;
     volumeFile.volumeFile = true;
     sidebar.syncControls(volumeFile);
-    QVERIFY(!child<QWidget>(sidebar, "checkBox_render_volume")->isHidden());
-    QVERIFY(!child<QCheckBox>(sidebar, "checkBox_render_volume")->isChecked());
+    QVERIFY(!childNamed<QWidget>(sidebar, "checkBox_render_volume")->isHidden());
+    QVERIFY(!childNamed<QCheckBox>(sidebar, "checkBox_render_volume")->isChecked());
 }
 
 void TestSidebarWnd::userActionEmits_data()
@@ -320,7 +312,7 @@ void TestSidebarWnd::userActionEmits_data()
     };
     row("play", clickButton("pushButton_ani_play"), "sigPlayAnimation", {true});
     row("seek on release", [](SidebarWnd &s) {
-        auto *slider = child<QSlider>(s, "slider_ani_progress");
+        auto *slider = childNamed<QSlider>(s, "slider_ani_progress");
         slider->setSliderDown(true);
         slider->setValue(2500);
         slider->setSliderDown(false);
@@ -341,7 +333,7 @@ void TestSidebarWnd::userActionEmits_data()
     row("second camera", chooseRow("comboBox_camera_preset", 2), "sigCameraPresetChanged", {1});
     row("orthographic", clickButton("checkBox_camera_orthographic"), "sigOrthographicChanged", {true});
     row("node visibility", [](SidebarWnd &s) {
-        auto *tree = child<QTreeWidget>(s, "treeWidget_scene");
+        auto *tree = childNamed<QTreeWidget>(s, "treeWidget_scene");
         tree->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     }, "sigNodeVisibilityChanged", {9, false});
     row("scene reset", clickButton("pushButton_scene_reset"), "sigResetSceneHierarchy");
@@ -399,7 +391,7 @@ void TestSidebarWnd::playButtonToggles()
 {
     SidebarWnd sidebar;
     QSignalSpy play(&sidebar, &SidebarWnd::sigPlayAnimation);
-    auto *button = child<QPushButton>(sidebar, "pushButton_ani_play");
+    auto *button = childNamed<QPushButton>(sidebar, "pushButton_ani_play");
     button->click();
     QCOMPARE(button->text(), QStringLiteral("Play"));
     button->click();
@@ -416,21 +408,21 @@ void TestSidebarWnd::playButtonToggles()
 void TestSidebarWnd::gridBoxHidesReflectionRowFirst()
 {
     LoadedSidebar loaded;
-    auto *row = child<QWidget>(loaded.sidebar, "widget_render_grid_reflection");
+    auto *row = childNamed<QWidget>(loaded.sidebar, "widget_render_grid_reflection");
     QVERIFY(!row->isHidden());
     QList<bool> hiddenAtEmit;
     connect(&loaded.sidebar, &SidebarWnd::sigShowGrid, this, [&](bool) { hiddenAtEmit << row->isHidden(); });
-    child<QCheckBox>(loaded.sidebar, "checkBox_display_grid")->click();
+    childNamed<QCheckBox>(loaded.sidebar, "checkBox_display_grid")->click();
     QCOMPARE(hiddenAtEmit, QList<bool>{true});
-    child<QCheckBox>(loaded.sidebar, "checkBox_display_grid")->click();
+    childNamed<QCheckBox>(loaded.sidebar, "checkBox_display_grid")->click();
     QCOMPARE(hiddenAtEmit, (QList<bool>{true, false}));
 }
 
 void TestSidebarWnd::skyboxShowsBlurRowAlsoWhileUpdating()
 {
     SidebarWnd sidebar;
-    auto *blur = child<QWidget>(sidebar, "widget_render_blur");
-    auto *skybox = child<QComboBox>(sidebar, "comboBox_render_skybox");
+    auto *blur = childNamed<QWidget>(sidebar, "widget_render_blur");
+    auto *skybox = childNamed<QComboBox>(sidebar, "comboBox_render_skybox");
     skybox->setCurrentIndex(2); // "Blurred"
     QVERIFY(!blur->isHidden());
     skybox->setCurrentIndex(1);
@@ -448,9 +440,9 @@ void TestSidebarWnd::speedBeyondSliderRange()
     SidebarWnd::State state;
     state.animationSpeed = 5.0;
     sidebar.syncControls(state);
-    auto *slider = child<QSlider>(sidebar, "slider_ani_speed");
+    auto *slider = childNamed<QSlider>(sidebar, "slider_ani_speed");
     QCOMPARE(slider->value(), 400);
-    QCOMPARE(child<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("5.0x"));
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("5.0x"));
 
     QSignalSpy speed(&sidebar, &SidebarWnd::sigAnimationSpeedChanged);
     slider->setValue(500);
@@ -459,13 +451,13 @@ void TestSidebarWnd::speedBeyondSliderRange()
     slider->setValue(1000);
     QCOMPARE(speed.count(), 2);
     QCOMPARE(speed.last().first().toDouble(), 4.0);
-    QCOMPARE(child<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("4.0x"));
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("4.0x"));
 }
 
 void TestSidebarWnd::cameraPresetsRefillOnlyOnCountChange()
 {
     SidebarWnd sidebar;
-    auto *presets = child<QComboBox>(sidebar, "comboBox_camera_preset");
+    auto *presets = childNamed<QComboBox>(sidebar, "comboBox_camera_preset");
     SidebarWnd::State state;
     state.cameraCount = 2;
     state.cameraIndex = 7;
@@ -492,8 +484,8 @@ void TestSidebarWnd::progressWhileHeldMovesOnlyLabel()
 {
     LoadedSidebar loaded;
     SidebarWnd &sidebar = loaded.sidebar;
-    auto *slider = child<QSlider>(sidebar, "slider_ani_progress");
-    auto *label = child<QLabel>(sidebar, "label_ani_progress_val");
+    auto *slider = childNamed<QSlider>(sidebar, "slider_ani_progress");
+    auto *label = childNamed<QLabel>(sidebar, "label_ani_progress_val");
     QSignalSpy seek(&sidebar, &SidebarWnd::sigSeekAnimation);
 
     slider->setSliderDown(true);
@@ -535,11 +527,11 @@ void TestSidebarWnd::progressRange()
     SidebarWnd sidebar;
     SignalSpies spies(sidebar);
     sidebar.updateAnimationProgress(position, duration);
-    auto *slider = child<QSlider>(sidebar, "slider_ani_progress");
+    auto *slider = childNamed<QSlider>(sidebar, "slider_ani_progress");
     QCOMPARE(slider->minimum(), 0);
     QCOMPARE(slider->maximum(), maximum);
     QCOMPARE(slider->value(), value);
-    QCOMPARE(child<QLabel>(sidebar, "label_ani_progress_val")->text(), label);
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_progress_val")->text(), label);
     QCOMPARE(spies.fired(), QStringList());
 }
 
@@ -572,16 +564,16 @@ void TestSidebarWnd::cameraToolTips()
         {"pushButton_camera_top", "Top (" + top + ")"}, {"pushButton_camera_btm", "Bottom (" + top + ")"},
     };
     for (const auto &[name, tip] : tips)
-        QCOMPARE(child<QPushButton>(sidebar, name)->toolTip(), tip);
+        QCOMPARE(childNamed<QPushButton>(sidebar, name)->toolTip(), tip);
 }
 
 void TestSidebarWnd::userUpDirectionRetitlesFirst()
 {
     SidebarWnd sidebar;
-    auto *top = child<QPushButton>(sidebar, "pushButton_camera_top");
+    auto *top = childNamed<QPushButton>(sidebar, "pushButton_camera_top");
     QString tipAtEmit;
     connect(&sidebar, &SidebarWnd::sigUpDirectionChanged, this, [&](const QString &) { tipAtEmit = top->toolTip(); });
-    child<QComboBox>(sidebar, "comboBox_camera_up")->setCurrentIndex(1); // "+Z"
+    childNamed<QComboBox>(sidebar, "comboBox_camera_up")->setCurrentIndex(1); // "+Z"
     QCOMPARE(tipAtEmit, QStringLiteral("Top (Z)"));
 }
 
@@ -593,13 +585,13 @@ void TestSidebarWnd::unknownValuesSelectFirstRow()
     state.blending = "";
     state.upDirection = "y";
     sidebar.syncControls(state);
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_render_antialiasing")->currentText(), QStringLiteral("Off"));
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_render_blending")->currentText(), QStringLiteral("Off"));
-    QCOMPARE(child<QComboBox>(sidebar, "comboBox_camera_up")->currentText(), QStringLiteral("+Y"));
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_render_antialiasing")->currentText(), QStringLiteral("Off"));
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_render_blending")->currentText(), QStringLiteral("Off"));
+    QCOMPARE(childNamed<QComboBox>(sidebar, "comboBox_camera_up")->currentText(), QStringLiteral("+Y"));
 
     // After clear() a box reports row -1, which maps to the table's first value.
     QSignalSpy coloring(&sidebar, &SidebarWnd::sigColoringChanged);
-    child<QComboBox>(sidebar, "comboBox_inspect_coloring")->clear();
+    childNamed<QComboBox>(sidebar, "comboBox_inspect_coloring")->clear();
     QCOMPARE(coloring.count(), 1);
     QCOMPARE(coloring.first().first().toString(), QStringLiteral("material"));
 }
@@ -612,9 +604,9 @@ void TestSidebarWnd::slidersClampAndLabelsFollow()
     state.blurAmount = -4;
     state.gridReflectionPercent = 101;
     sidebar.syncControls(state);
-    QCOMPARE(child<QLabel>(sidebar, "label_render_opacity_val")->text(), QStringLiteral("100%"));
-    QCOMPARE(child<QLabel>(sidebar, "label_render_blur_coc_val")->text(), QStringLiteral("0"));
-    QCOMPARE(child<QLabel>(sidebar, "label_render_grid_reflection_val")->text(), QStringLiteral("100%"));
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_render_opacity_val")->text(), QStringLiteral("100%"));
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_render_blur_coc_val")->text(), QStringLiteral("0"));
+    QCOMPARE(childNamed<QLabel>(sidebar, "label_render_grid_reflection_val")->text(), QStringLiteral("100%"));
 }
 
 void TestSidebarWnd::nothingTakesFocus()
