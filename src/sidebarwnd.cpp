@@ -12,8 +12,6 @@
 #include <QTabBar>
 
 #include <algorithm>
-#include <cmath>
-#include <iterator>
 
 namespace {
 
