@@ -354,7 +354,7 @@ void TestF3DWidgetActions::leftDrag()
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
     F3DWidget &view = *loaded.view;
-    QTest::qWait(300);
+    loaded.settle();
     const QVector3D focal = F3DWidgetTestAccess::focalPoint(view);
     const QVector3D before = F3DWidgetTestAccess::position(view) - focal;
     const QVector3D upBefore = F3DWidgetTestAccess::viewUp(view);

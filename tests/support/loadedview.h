@@ -72,6 +72,14 @@ public:
         return loaded.wait(30000);
     }
 
+    // Waits until no frame has been painted for a while.
+    void settle()
+    {
+        QSignalSpy frames(view, &QOpenGLWidget::frameSwapped);
+        while (frames.wait(400))
+            frames.clear();
+    }
+
     QWidget frame;
     F3DWidget *view;
 };
