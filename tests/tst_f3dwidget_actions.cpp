@@ -15,34 +15,9 @@
 #include <QtMath>
 #include <QtTest>
 
-#include <stdexcept>
 
 
 namespace {
-
-QStringList logLines;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines << message;
-}
-
-// Counts scene adds, and makes the next `failures` of them fail.
-struct AddCounter
-{
-    int adds = 0;
-    int failures = 0;
-    AddCounter()
-    {
-        f3dlib::testSeam().beforeAdd = [this](const QString &, const std::optional<std::string> &) {
-            ++adds;
-            if (failures > 0) {
-                --failures;
-                throw std::runtime_error("refused by the test");
-            }
-        };
-    }
-    ~AddCounter() { f3dlib::testSeam() = f3dlib::TestSeam(); }
-};
 
 // Angle in degrees between two vectors seen along `axis`.
 double angleAround(const QVector3D &axis, const QVector3D &from, const QVector3D &to)
@@ -73,7 +48,7 @@ class TestF3DWidgetActions : public QObject
 
 private slots:
     void initTestCase();
-    void init() { logLines.clear(); }
+    void init() { testlog::lines.clear(); }
 
     void animatedModelPlaysWhenShown();
     void ticksWithExactElapsedTimes_data();
@@ -114,7 +89,7 @@ void TestF3DWidgetActions::initTestCase()
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_animated = fixtures::writeAnimatedGltf(m_dir.filePath("animated.gltf"));
     m_tree = fixtures::writeGltfWithCameras(m_dir.filePath("tree.gltf"));
-    qInstallMessageHandler(captureMessage);
+    testlog::install();
     qRegisterMetaType<shortcut::Action>();
 }
 
@@ -354,6 +329,7 @@ void TestF3DWidgetActions::leftDrag()
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
     F3DWidget &view = *loaded.view;
+    view.setFocus(); // gaining the focus repaints a widget; not part of the drag
     loaded.settle();
     const QVector3D focal = F3DWidgetTestAccess::focalPoint(view);
     const QVector3D before = F3DWidgetTestAccess::position(view) - focal;
@@ -438,7 +414,7 @@ void TestF3DWidgetActions::doubleClickResets()
     QCOMPARE(F3DWidgetTestAccess::position(view), turned);
     QTest::mouseDClick(&view, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     QVERIFY((F3DWidgetTestAccess::position(view) - home).length() < 1e-4f);
-    QCOMPARE(logLines.filter("[SolidPane] mouseDoubleClickEvent, resetting camera").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] mouseDoubleClickEvent, resetting camera").size(), 1);
 }
 
 void TestF3DWidgetActions::optionActions_data()

@@ -8,15 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <stdexcept>
 
 namespace {
-
-QStringList logLines;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines << message;
-}
 
 using Pairs = F3DWidget::ArgPairs;
 
@@ -30,24 +23,6 @@ QString text(const QVector3D &v)
     return QString("(%1, %2, %3)").arg(v.x()).arg(v.y()).arg(v.z());
 }
 
-// Counts scene adds, and makes the next `failures` of them fail.
-struct AddCounter
-{
-    int adds = 0;
-    int failures = 0;
-    AddCounter()
-    {
-        f3dlib::testSeam().beforeAdd = [this](const QString &, const std::optional<std::string> &) {
-            ++adds;
-            if (failures > 0) {
-                --failures;
-                throw std::runtime_error("refused by the test");
-            }
-        };
-    }
-    ~AddCounter() { f3dlib::testSeam() = f3dlib::TestSeam(); }
-};
-
 } // namespace
 
 class TestF3DWidgetCamera : public QObject
@@ -56,7 +31,7 @@ class TestF3DWidgetCamera : public QObject
 
 private slots:
     void initTestCase();
-    void init() { logLines.clear(); }
+    void init() { testlog::lines.clear(); }
 
     void parseArgPairs_data();
     void parseArgPairs();
@@ -90,7 +65,7 @@ void TestF3DWidgetCamera::initTestCase()
     QVERIFY(m_dir.isValid());
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_cameras = fixtures::writeGltfWithCameras(m_dir.filePath("cameras.gltf"));
-    qInstallMessageHandler(captureMessage);
+    testlog::install();
 }
 
 void TestF3DWidgetCamera::parseArgPairs_data()
@@ -140,7 +115,7 @@ void TestF3DWidgetCamera::upDirectionFromArgs()
     QFETCH(QString, up);
     QFETCH(int, errors);
     QCOMPARE(F3DWidget::parseUpDirectionFromArgs(args), up);
-    QCOMPARE(logLines.filter("[SolidPane] Error parsing up direction arg").size(), errors);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error parsing up direction arg").size(), errors);
 }
 
 void TestF3DWidgetCamera::applyOptionsReportsWhatItSet()
@@ -155,9 +130,9 @@ void TestF3DWidgetCamera::applyOptionsReportsWhatItSet()
     QCOMPARE(view.getOption("render.grid.enable"), QVariant(false));
     QCOMPARE(view.getOption("ui.fps"), QVariant(true));
     QCOMPARE(view.getOption("render.background.skybox"), QVariant("blurred"));
-    QCOMPARE(logLines.filter("[SolidPane] Error applying option \"no.such.option\" \"1\"").size(), 1);
-    QCOMPARE(logLines.filter("[SolidPane] Error applying option \"ui.scale\" \"abc\"").size(), 1);
-    QCOMPARE(logLines.filter("[SolidPane] applyOptions: \"render.grid.enable\" = \"false\"").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error applying option \"no.such.option\" \"1\"").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error applying option \"ui.scale\" \"abc\"").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] applyOptions: \"render.grid.enable\" = \"false\"").size(), 1);
 
     QCOMPARE(view.applyOptions({"--scene.force_reader=STL"}), QSet<QString>{"scene.force_reader"});
     QCOMPARE(view.getOption("scene.force_reader"), QVariant("STL"));
@@ -182,7 +157,7 @@ void TestF3DWidgetCamera::sceneOptionsReAddTheSceneOnce()
     // Out of range: logged, nothing re-added, not reported.
     QCOMPARE(view.applyOptions({"--scene.camera.index=7"}), QSet<QString>{});
     QCOMPARE(counter.adds, 2);
-    QCOMPARE(logLines.filter("[SolidPane] Camera index out of range: 7").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Camera index out of range: 7").size(), 1);
 }
 
 void TestF3DWidgetCamera::equalSceneOptionsReAddNothing()
@@ -204,7 +179,7 @@ void TestF3DWidgetCamera::getOptionTypes()
     F3DWidget &view = *loaded.view;
     QVERIFY(!view.getOption("scene.camera.orthographic").isValid()); // optional, no value
     QVERIFY(!view.getOption("no.such.option").isValid());
-    QCOMPARE(logLines.filter("[SolidPane] Error getting option \"no.such.option\"").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error getting option \"no.such.option\"").size(), 1);
     QCOMPARE(view.getOption("render.background.blur_coc"), QVariant(20.0));
     QCOMPARE(view.getOption("render.grid.subdivisions"), QVariant(10));
     const QVariant up = view.getOption("scene.up_direction");
@@ -217,7 +192,7 @@ void TestF3DWidgetCamera::getOptionTypes()
     QVERIFY(!view.isAxisVisible());
     view.setOption("render.grid.subdivisions", "many");
     QCOMPARE(view.getOption("render.grid.subdivisions"), QVariant(10));
-    QCOMPARE(logLines.filter("[SolidPane] Error setting option \"render.grid.subdivisions\" \"many\"").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error setting option \"render.grid.subdivisions\" \"many\"").size(), 1);
 }
 
 void TestF3DWidgetCamera::presetsEndWhereExpected_data()
@@ -295,14 +270,14 @@ void TestF3DWidgetCamera::sceneCameras()
     QCOMPARE(view.getCameraIndex(), 1);
     QVERIFY(near(F3DWidgetTestAccess::position(view), QVector3D(0, 12, 0))); // "CameraTop"
 
-    logLines.clear();
+    testlog::lines.clear();
     QVERIFY(!view.setCameraIndex(5));
-    QCOMPARE(logLines, QStringList{"[SolidPane] Camera index out of range: 5"});
+    QCOMPARE(testlog::lines, QStringList{"[SolidPane] Camera index out of range: 5"});
     QCOMPARE(view.getCameraIndex(), 1);
-    logLines.clear();
+    testlog::lines.clear();
     QVERIFY(!view.setCameraIndex(-2));
     QVERIFY(!view.setCameraIndex(1)); // already active
-    QVERIFY(logLines.isEmpty());
+    QVERIFY(testlog::lines.isEmpty());
 
     QVERIFY(view.setCameraIndex(-1));
     QCOMPARE(view.getCameraIndex(), -1);
@@ -310,10 +285,10 @@ void TestF3DWidgetCamera::sceneCameras()
 
     // A camera index from the arguments that the file does not have falls back.
     LoadedView second;
-    logLines.clear();
+    testlog::lines.clear();
     QVERIFY(second.open(m_cameras, {"--scene.camera.index=7"}));
     QCOMPARE(second.view->getCameraIndex(), -1);
-    QCOMPARE(logLines.filter("[SolidPane] Camera index out of range: 7").size(), 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Camera index out of range: 7").size(), 1);
 }
 
 void TestF3DWidgetCamera::upDirectionChange()
@@ -370,7 +345,7 @@ void TestF3DWidgetCamera::refusedReloadRestores()
     QCOMPARE(view.upDirection(), QString("+Y"));
     QCOMPARE(view.getCameraIndex(), -1);
     QVERIFY(!F3DWidgetTestAccess::loadPending(view));
-    QCOMPARE(logLines.filter(QRegularExpression("^\\[SolidPane\\] Error (changing|applying) .* : refused by the test$")).size(), 1);
+    QCOMPARE(testlog::lines.filter(QRegularExpression("^\\[SolidPane\\] Error (changing|applying) .* : refused by the test$")).size(), 1);
 }
 
 void TestF3DWidgetCamera::resetCameraAndUpDirection()

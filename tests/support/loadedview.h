@@ -15,6 +15,11 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "f3dlib.h"
 
 class F3DWidgetTestAccess
 {
@@ -83,3 +88,36 @@ public:
     QWidget frame;
     F3DWidget *view;
 };
+
+// Counts scene adds, and makes the next `failures` of them fail as a reader would.
+struct AddCounter
+{
+    int adds = 0;
+    int failures = 0;
+    AddCounter()
+    {
+        f3dlib::testSeam().beforeAdd = [this](const QString &, const std::optional<std::string> &) {
+            ++adds;
+            if (failures > 0) {
+                --failures;
+                throw std::runtime_error("refused by the test");
+            }
+        };
+    }
+    ~AddCounter() { f3dlib::testSeam() = f3dlib::TestSeam(); }
+    AddCounter(const AddCounter &) = delete;
+    AddCounter &operator=(const AddCounter &) = delete;
+};
+
+// The process's debug log, collected once `install` has run.
+namespace testlog {
+inline QStringList lines;
+inline void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    lines << message;
+}
+inline void install()
+{
+    qInstallMessageHandler(collect);
+}
+} // namespace testlog
