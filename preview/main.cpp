@@ -30,10 +30,13 @@ void say(const QString &message)
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("solidpane-preview"));
-
-    const PreviewArgsResult parsed = parsePreviewArgs(QApplication::arguments());
+    // The command line is read before the GUI starts, so that --help and its
+    // errors need no display.
+    PreviewArgsResult parsed;
+    {
+        QCoreApplication reader(argc, argv);
+        parsed = parsePreviewArgs(QCoreApplication::arguments());
+    }
     if (parsed.help) {
         QTextStream(stdout) << parsed.helpText;
         return 0;
@@ -41,6 +44,8 @@ int main(int argc, char **argv)
     if (!parsed.error.isEmpty())
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const PreviewArgs &args = parsed.args;
+
+    QApplication app(argc, argv);
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));
@@ -55,9 +60,13 @@ int main(int argc, char **argv)
     QString error;
     if (!plugin.readMetadata(&error))
         return fail(error);
-    if (!plugin.previews(args.file))
-        return fail(QStringLiteral("the plugin \"%1\" does not preview .%2 files; its formats are: %3")
-                        .arg(plugin.name(), QFileInfo(args.file).suffix(), plugin.formats().join(QStringLiteral(", "))));
+    if (!plugin.previews(args.file)) {
+        const QString suffix = QFileInfo(args.file).suffix();
+        const QString kind = suffix.isEmpty() ? QStringLiteral("files without an extension")
+                                              : QStringLiteral(".%1 files").arg(suffix);
+        return fail(QStringLiteral("the plugin \"%1\" does not preview %2; its formats are: %3")
+                        .arg(plugin.name(), kind, plugin.formats().join(QStringLiteral(", "))));
+    }
     ViewerPluginInterface *factory = plugin.factory(&error);
     if (!factory)
         return fail(error);

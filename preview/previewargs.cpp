@@ -14,8 +14,8 @@ const char description[] =
     "program, else the one of the build this program comes from.\n"
     "\n"
     "With --screenshot the window is shown until its first fully rendered frame\n"
-    "(the 3D view drawn and its refining frames done; a playing animation is taken\n"
-    "a few frames in), which is written as PNG; then the program exits.\n"
+    "(the 3D view drawn and the frames that refine it done; of a playing\n"
+    "animation, its first frame), which is written as PNG; then the program exits.\n"
     "\n"
     "Exit status: 0 done; 1 the file, the plugin or the loading failed, or the\n"
     "viewer reported a message before the screenshot; 2 bad command line.";

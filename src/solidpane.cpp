@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QSettings>
 #include <QShortcut>
-#include <QToolButton>
 
 namespace {
 
@@ -37,6 +36,10 @@ SolidPane::~SolidPane()
         m_settings->setValue(sidebarVisibleKey, m_sidebarVisible);
         m_settings->sync();
     }
+    // Placed in the host's tool area the button is no longer ours by parent
+    // link, and would stay there, dead, after the viewer.
+    if (m_sidebarButton && m_sidebarButton->parent() != this)
+        delete m_sidebarButton;
     qDebug() << "[SolidPane]" << "~" << this;
 }
 

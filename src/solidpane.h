@@ -6,13 +6,14 @@
 #include "host/viewerbase.h"
 #include "shortcut.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QToolButton>
 
 class F3DWidget;
 class QSettings;
 class QShortcut;
-class QToolButton;
 class SidebarWnd;
 
 class SolidPane : public ViewerBase
@@ -41,7 +42,9 @@ private:
     double optionRatio() const;
 
     QSettings *m_settings = nullptr;
-    QToolButton *m_sidebarButton = nullptr;
+    // Guarded: once in the host's tool area the button is the host's child,
+    // and the host may delete it first.
+    QPointer<QToolButton> m_sidebarButton;
     SidebarWnd *m_sidebar = nullptr;
     F3DWidget *m_f3dWidget = nullptr;
     QShortcut *m_sidebarShortcut = nullptr;
