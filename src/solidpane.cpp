@@ -87,8 +87,8 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_f3dWidget, 0);
-    if (contentLayout)
-        contentLayout->addLayout(row);
+    // Without a layout from the host the viewer's own main layout holds the row.
+    (contentLayout ? contentLayout : static_cast<QBoxLayout *>(layout()))->addLayout(row);
 
     const QString path = options() ? options()->path() : QString();
     if (!m_f3dWidget->load(path, arguments)) {
