@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs and builds everything into build/.
 # Safe to run again: every step whose result is already there is skipped.
+# SOLIDPANE_BUILD_DIR, SOLIDPANE_VENV, SOLIDPANE_WINEPREFIX and SOLIDPANE_CMAKE_ARGS
+# (used on the first configure) let another build tree share the same set-up.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${SOLIDPANE_BUILD_DIR:-$root/build}
-venv=$build/venv
+venv=${SOLIDPANE_VENV:-$build/venv}
 f3d_version=4.0.0
 
 say() { printf '[setup] %s\n' "$*"; }
@@ -54,7 +56,7 @@ fi
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || true)
 [ -n "$wine" ] || fail "wine64 not found: install the Debian package wine64"
-export WINEPREFIX=$build/wine WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
+export WINEPREFIX=${SOLIDPANE_WINEPREFIX:-$build/wine} WINEDLLOVERRIDES="mscoree,mshtml=" WINEDEBUG=-all
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   say "making the Wine prefix $WINEPREFIX"
   "$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot failed in $WINEPREFIX"
@@ -69,6 +71,7 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja \
     -DSOLIDPANE_F3D_PYTHON="$venv/bin/python" \
     -DSOLIDPANE_WINE="$wine" -DSOLIDPANE_WINEPREFIX="$WINEPREFIX" \
+    ${SOLIDPANE_CMAKE_ARGS:-} \
     || fail "CMake configuration failed (see above)"
 fi
 say "building"

@@ -171,6 +171,7 @@ private:
 
     // Animation
     void onAnimTick();
+    void advanceAnimation(qint64 elapsedMs);
     void resetAnimationAfterAdd();
     void showAnimationTime();
 
@@ -201,6 +202,9 @@ private:
     double m_uiScale = 1.0;
     const shortcut::Map *m_shortcuts = nullptr;
     QPointF m_lastMousePos;
+
+    // Tests reach the engine's camera and the animation clock through this.
+    friend class F3DWidgetTestAccess;
 };
 
 // Installs the bridge from the library's log to the debug stream, once per process.

@@ -98,7 +98,11 @@ void F3DWidget::onAnimTick()
 {
     if (!m_engine || !m_animPlaying)
         return;
-    const qint64 elapsedMs = m_animClock.restart();
+    advanceAnimation(m_animClock.restart());
+}
+
+void F3DWidget::advanceAnimation(qint64 elapsedMs)
+{
     const double duration = getAnimationDuration();
     if (duration <= 0)
         return;

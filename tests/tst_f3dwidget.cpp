@@ -4,6 +4,7 @@
 #include "f3dlib.h"
 #include "f3dwidget.h"
 #include "fixtures.h"
+#include "loadedview.h"
 #include "pathalias.h"
 
 #include <f3d/log.h>
@@ -16,17 +17,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-QStringList logLines;
-void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines << message;
-}
 
 class CountingWidget : public F3DWidget
 {
@@ -121,12 +115,12 @@ void TestF3DWidget::initTestCase()
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath("cache")));
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     QVERIFY(!m_cube.isEmpty());
-    qInstallMessageHandler(captureMessage);
+    testlog::install();
 }
 
 void TestF3DWidget::init()
 {
-    logLines.clear();
+    testlog::lines.clear();
 }
 
 void TestF3DWidget::cleanup()
@@ -147,16 +141,16 @@ void TestF3DWidget::loadsAndPaintsACube()
     QCOMPARE(errors.count(), 0);
     QVERIFY(differsFromBackground(window->view->grabFramebuffer()));
 
-    const QStringList own = logLines.filter("[SolidPane]");
+    const QStringList own = testlog::lines.filter("[SolidPane]");
     QVERIFY(!own.filter("f3d version").isEmpty());
-    for (const QString &line : logLines)
+    for (const QString &line : testlog::lines)
         QVERIFY2(line.startsWith("[SolidPane]"), qPrintable(line));
-    QVERIFY(logLines.filter("[F3D] [error]").isEmpty());
+    QVERIFY(testlog::lines.filter("[F3D] [error]").isEmpty());
 
-    logLines.clear();
+    testlog::lines.clear();
     window.reset(); // engine destroyed with its context current
-    QVERIFY2(logLines.filter("[F3D] [error]").isEmpty(), qPrintable(logLines.join('\n')));
-    QVERIFY(!logLines.filter(QRegularExpression("^\\[SolidPane\\] ~ ")).isEmpty());
+    QVERIFY2(testlog::lines.filter("[F3D] [error]").isEmpty(), qPrintable(testlog::lines.join('\n')));
+    QVERIFY(!testlog::lines.filter(QRegularExpression("^\\[SolidPane\\] ~ ")).isEmpty());
 }
 
 void TestF3DWidget::newContextReloadsTheFile()
@@ -179,7 +173,7 @@ void TestF3DWidget::newContextReloadsTheFile()
     QCOMPARE(loaded.count(), 2);
     QVERIFY(first.view->context() != oldContext || first.view->context());
     QVERIFY(differsFromBackground(first.view->grabFramebuffer()));
-    QVERIFY(logLines.filter("[F3D] [error]").isEmpty());
+    QVERIFY(testlog::lines.filter("[F3D] [error]").isEmpty());
 }
 
 void TestF3DWidget::loadRejects_data()
@@ -241,7 +235,7 @@ void TestF3DWidget::otherFormatsLoad()
     QVERIFY(window.view->load(path, {}));
     QCOMPARE(window.view->isVolumeFile(), volume);
     window.frame.show();
-    QVERIFY2(loaded.wait(30000), qPrintable(logLines.join('\n')));
+    QVERIFY2(loaded.wait(30000), qPrintable(testlog::lines.join('\n')));
     QCOMPARE(errors.count(), 0);
     if (volume)
         window.view->setOption("model.volume.enable", "true");
@@ -399,13 +393,13 @@ void TestF3DWidget::stepRetryWithForcedReader()
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors.first().first().toString(), QString("Failed to load 3D model"));
         QCOMPARE(loaded.count(), 0);
-        QCOMPARE(logLines.filter("[SolidPane] Retry loading STEP with forced reader failed: no reader could read it path:").size(),
+        QCOMPARE(testlog::lines.filter("[SolidPane] Retry loading STEP with forced reader failed: no reader could read it path:").size(),
                  attempts);
         QVERIFY(aliasFiles().isEmpty());
     }
     QCOMPARE(added, adds);
-    QCOMPARE(logLines.filter("[SolidPane] Error loading model: no reader could read it path:").size(), attempts);
-    QCOMPARE(logLines.filter("[SolidPane] Retry loading via alias:").size(), attempts - 1);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error loading model: no reader could read it path:").size(), attempts);
+    QCOMPARE(testlog::lines.filter("[SolidPane] Retry loading via alias:").size(), attempts - 1);
 }
 
 void TestF3DWidget::failedAddReportsLoadFailure()
@@ -421,7 +415,7 @@ void TestF3DWidget::failedAddReportsLoadFailure()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(), QString("Failed to load 3D model"));
     QCOMPARE(loaded.count(), 0);
-    QCOMPARE(logLines.filter(QRegularExpression("^\\[SolidPane\\] Error loading model: .* path: \".*broken.stl\"$")).size(), 1);
+    QCOMPARE(testlog::lines.filter(QRegularExpression("^\\[SolidPane\\] Error loading model: .* path: \".*broken.stl\"$")).size(), 1);
 }
 
 void TestF3DWidget::libraryMessagesReachTheLog()
@@ -433,17 +427,17 @@ void TestF3DWidget::libraryMessagesReachTheLog()
     QVERIFY(loaded.wait(30000));
 
     // The library warns when a clip is chosen in a file without animations.
-    logLines.clear();
+    testlog::lines.clear();
     QVERIFY(window.view->setAnimationSelection(1));
-    QCOMPARE(logLines.filter(QRegularExpression("^\\[SolidPane\\] \\[F3D\\] \\[warn\\] \"Animation indices")).size(), 1);
+    QCOMPARE(testlog::lines.filter(QRegularExpression("^\\[SolidPane\\] \\[F3D\\] \\[warn\\] \"Animation indices")).size(), 1);
 
     using Level = f3d::log::VerboseLevel;
-    logLines.clear();
+    testlog::lines.clear();
     f3d::log::print(Level::ERROR, "  broken thing \n");
     f3d::log::print(Level::WARN, "   ");
     f3d::log::print(Level::INFO, "information");
     f3d::log::print(Level::DEBUG, "details");
-    QCOMPARE(logLines, QStringList{"[SolidPane] [F3D] [error] \"broken thing\""});
+    QCOMPARE(testlog::lines, QStringList{"[SolidPane] [F3D] [error] \"broken thing\""});
 }
 
 void TestF3DWidget::progressiveFrames_data()

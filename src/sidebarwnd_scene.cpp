@@ -1,0 +1,115 @@
+// The Scene group of the sidebar: filling the node tree from a flat list and
+// keeping the tree exactly as tall as its visible rows.
+
+#include "scaling.h"
+#include "scenetreewidget.h"
+#include "sidebarwnd.h"
+#include "ui_sidebarwnd.h"
+
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// Every row of the tree, depth first.
+void forEachRow(const QTreeWidget *tree, const std::function<void(QTreeWidgetItem *)> &visit)
+{
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *row) {
+        visit(row);
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i));
+}
+
+int visibleRowCount(const QTreeWidgetItem *row)
+{
+    int count = 1;
+    if (row->isExpanded()) {
+        for (int i = 0; i < row->childCount(); ++i)
+            count += visibleRowCount(row->child(i));
+    }
+    return count;
+}
+
+int nodeId(const QTreeWidgetItem *row)
+{
+    return row->data(0, Qt::UserRole).toInt();
+}
+
+} // namespace
+
+void SidebarWnd::setSceneHierarchy(const QList<SceneNodeItem> &items)
+{
+    const QScopedValueRollback<bool> guard(m_updating, true);
+    SceneTreeWidget *tree = m_ui->treeWidget_scene;
+
+    // A single root is the file itself; its children read better as the top rows.
+    const QList<SceneNodeItem> nodes = scenehierarchy::hoistSingleRoot(items);
+    m_ui->widget_grp_scene->setVisible(!nodes.isEmpty());
+    if (nodes.isEmpty()) {
+        tree->clear();
+        tree->setTargetHeight(0);
+        return;
+    }
+
+    QHash<int, QTreeWidgetItem *> rowsById;
+    QHash<int, scenehierarchy::Row> existing;
+    forEachRow(tree, [&](QTreeWidgetItem *row) {
+        const int id = nodeId(row);
+        rowsById.insert(id, row);
+        existing.insert(id, {row->text(0), row->parent() ? nodeId(row->parent()) : -1});
+    });
+
+    // Visibility changes keep the rows, and with them whatever the user expanded.
+    if (scenehierarchy::sameStructure(nodes, existing)) {
+        for (const SceneNodeItem &node : nodes)
+            rowsById.value(node.id)->setCheckState(0, node.visible ? Qt::Checked : Qt::Unchecked);
+        return;
+    }
+
+    tree->clear();
+    tree->setRootIsDecorated(std::any_of(nodes.cbegin(), nodes.cend(),
+                                         [](const SceneNodeItem &node) { return node.parentId >= 0; }));
+    QHash<int, QTreeWidgetItem *> created;
+    for (const SceneNodeItem &node : nodes) {
+        auto *row = new QTreeWidgetItem(QTreeWidgetItem::Type);
+        row->setText(0, node.name);
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, node.visible ? Qt::Checked : Qt::Unchecked);
+        row->setData(0, Qt::UserRole, node.id);
+        if (QTreeWidgetItem *parent = created.value(node.parentId))
+            parent->addChild(row);
+        else
+            tree->addTopLevelItem(row);
+        row->setExpanded(!node.collapsed);
+        created.insert(node.id, row);
+    }
+    updateSceneTreeHeight();
+}
+
+void SidebarWnd::updateSceneTreeHeight()
+{
+    SceneTreeWidget *tree = m_ui->treeWidget_scene;
+    int rows = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        rows += visibleRowCount(tree->topLevelItem(i));
+
+    int rowHeight = scaling::scaled(22, m_dpr);
+    if (rows > 0 && tree->model()) {
+        const QModelIndex first = tree->model()->index(0, 0);
+        if (first.isValid())
+            rowHeight = std::max(rowHeight, tree->sizeHintForIndex(first).height());
+    }
+    tree->setTargetHeight(scenehierarchy::treeHeight(rows, rowHeight, m_dpr));
+}
+
+void SidebarWnd::relayoutSceneTree()
+{
+    SceneTreeWidget *tree = m_ui->treeWidget_scene;
+    tree->doItemsLayout();
+    tree->viewport()->update();
+}
