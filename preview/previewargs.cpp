@@ -20,6 +20,24 @@ const char description[] =
     "Exit status: 0 done; 1 the file, the plugin or the loading failed, or the\n"
     "viewer reported a message before the screenshot; 2 bad command line.";
 
+struct OptionInfo
+{
+    const char *name;
+    const char *valueName;
+    const char *help;
+};
+
+const OptionInfo optionTable[] = {
+    {"plugin", "PATH", "The plugin file to load."},
+    {"theme", "light|dark", "Start theme: light (default) or dark. Later palette changes are passed on to the viewer."},
+    {"dpr", "X",
+     "Start device pixel ratio handed to the viewer (default: the screen's). Later screen changes are passed on."},
+    {"arg", "TEXT", "One plugin argument, e.g. --arg=--render.grid.enable=0; repeat for more."},
+    {"size", "WxH", "Window size in pixels (default: the viewer's preferred size)."},
+    {"screenshot", "FILE.png", "Write the first fully rendered frame of the window to FILE.png and exit."},
+    {"timeout", "S", "Seconds to wait for the screenshot's frame (default 60)."},
+};
+
 bool parseSize(const QString &text, QSize *size)
 {
     static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
@@ -33,6 +51,26 @@ bool parseSize(const QString &text, QSize *size)
     return true;
 }
 
+bool parseRatio(const QString &text, double *ratio)
+{
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !(parsed > 0) || parsed > 16)
+        return false;
+    *ratio = parsed;
+    return true;
+}
+
+bool parseSeconds(const QString &text, int *seconds)
+{
+    bool ok = false;
+    const int parsed = text.toInt(&ok);
+    if (!ok || parsed < 1)
+        return false;
+    *seconds = parsed;
+    return true;
+}
+
 } // namespace
 
 PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
@@ -41,31 +79,9 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(description));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption plugin(QStringLiteral("plugin"), QStringLiteral("The plugin file to load."),
-                                    QStringLiteral("PATH"));
-    const QCommandLineOption theme(QStringLiteral("theme"),
-                                   QStringLiteral("Start theme: light (default) or dark. Later palette changes "
-                                                  "are passed on to the viewer."),
-                                   QStringLiteral("light|dark"));
-    const QCommandLineOption dpr(QStringLiteral("dpr"),
-                                 QStringLiteral("Start device pixel ratio handed to the viewer (default: the "
-                                                "screen's). Later screen changes are passed on."),
-                                 QStringLiteral("X"));
-    const QCommandLineOption arg(QStringLiteral("arg"),
-                                 QStringLiteral("One plugin argument, e.g. --arg=--render.grid.enable=0; repeat "
-                                                "for more."),
-                                 QStringLiteral("TEXT"));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Window size in pixels (default: the viewer's preferred size)."),
-                                  QStringLiteral("WxH"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                        QStringLiteral("Write the first fully rendered frame of the window to "
-                                                       "FILE.png and exit."),
-                                        QStringLiteral("FILE.png"));
-    const QCommandLineOption timeout(QStringLiteral("timeout"),
-                                     QStringLiteral("Seconds to wait for the screenshot's frame (default 60)."),
-                                     QStringLiteral("S"));
-    parser.addOptions({plugin, theme, dpr, arg, size, screenshot, timeout});
+    for (const OptionInfo &option : optionTable)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString::fromLatin1(option.help),
+                                            QString::fromLatin1(option.valueName)));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to preview."));
 
     const auto fail = [&result](const QString &error) {
@@ -85,29 +101,27 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
     if (files.size() != 1)
         return fail(files.isEmpty() ? QStringLiteral("no FILE given") : QStringLiteral("only one FILE at a time"));
     args.file = files.first();
-    args.plugin = parser.value(plugin);
-    args.pluginArgs = parser.values(arg);
-    args.screenshot = parser.value(screenshot);
+    args.plugin = parser.value(QStringLiteral("plugin"));
+    args.pluginArgs = parser.values(QStringLiteral("arg"));
+    args.screenshot = parser.value(QStringLiteral("screenshot"));
 
-    if (parser.isSet(theme) && !previewtheme::fromName(parser.value(theme), &args.theme))
-        return fail(QStringLiteral("--theme takes light or dark, not \"%1\"").arg(parser.value(theme)));
-    if (parser.isSet(dpr)) {
-        bool ok = false;
-        args.dpr = parser.value(dpr).toDouble(&ok);
-        if (!ok || !(args.dpr > 0) || args.dpr > 16)
-            return fail(QStringLiteral("--dpr takes a number above 0 and up to 16, not \"%1\"").arg(parser.value(dpr)));
-    }
-    if (parser.isSet(size) && !parseSize(parser.value(size), &args.size))
-        return fail(QStringLiteral("--size takes WIDTHxHEIGHT in pixels, like 800x600, not \"%1\"")
-                        .arg(parser.value(size)));
-    if (parser.isSet(timeout)) {
-        bool ok = false;
-        args.timeoutSeconds = parser.value(timeout).toInt(&ok);
-        if (!ok || args.timeoutSeconds < 1)
-            return fail(QStringLiteral("--timeout takes a whole number of seconds, not \"%1\"")
-                            .arg(parser.value(timeout)));
-    }
-    if (parser.isSet(screenshot) && args.screenshot.isEmpty())
+    // Each check: the option, whether its value is usable, and what it takes.
+    const auto refused = [&parser](const char *name, bool usable) {
+        return parser.isSet(QString::fromLatin1(name)) && !usable;
+    };
+    const auto refusal = [&parser](const char *name, const char *takes) {
+        return QStringLiteral("--%1 takes %2, not \"%3\"")
+            .arg(QLatin1String(name), QLatin1String(takes), parser.value(QString::fromLatin1(name)));
+    };
+    if (refused("theme", previewtheme::fromName(parser.value(QStringLiteral("theme")), &args.theme)))
+        return fail(refusal("theme", "light or dark"));
+    if (refused("dpr", parseRatio(parser.value(QStringLiteral("dpr")), &args.dpr)))
+        return fail(refusal("dpr", "a number above 0 and up to 16"));
+    if (refused("size", parseSize(parser.value(QStringLiteral("size")), &args.size)))
+        return fail(refusal("size", "WIDTHxHEIGHT in pixels, like 800x600"));
+    if (refused("timeout", parseSeconds(parser.value(QStringLiteral("timeout")), &args.timeoutSeconds)))
+        return fail(refusal("timeout", "a whole number of seconds from 1 on"));
+    if (parser.isSet(QStringLiteral("screenshot")) && args.screenshot.isEmpty())
         return fail(QStringLiteral("--screenshot needs a file name"));
     return result;
 }

@@ -54,6 +54,26 @@ protected:
     }
 };
 
+// A window that hosts one recording viewer.
+struct Hosted
+{
+    PreviewWindow window;
+    RecordingViewer *viewer = new RecordingViewer;
+
+    Hosted() { viewer->setParent(window.viewerParent()); }
+    void host(const QString &file, previewtheme::Theme theme, double dpr, const QStringList &args = {})
+    {
+        window.hostViewer(viewer, file, theme, dpr, args);
+    }
+    bool showActive()
+    {
+        window.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&window);
+        QApplication::setActiveWindow(&window);
+        return exposed;
+    }
+};
+
 } // namespace
 
 class TestPreviewUnits : public QObject
@@ -221,14 +241,12 @@ void TestPreviewUnits::windowHostsTheViewer()
 {
     bool destroyed = false;
     {
-        PreviewWindow window;
-        auto *viewer = new RecordingViewer;
-        viewer->setParent(window.viewerParent());
+        Hosted hosted;
+        RecordingViewer *viewer = hosted.viewer;
         viewer->destroyed = &destroyed;
-        QSignalSpy finished(&window, &PreviewWindow::loadFinished);
+        QSignalSpy finished(&hosted.window, &PreviewWindow::loadFinished);
         const qint64 before = skimo::monotonicNanoseconds();
-        window.hostViewer(viewer, "relative/model.stl", previewtheme::Dark, 1.5,
-                          {"--render.grid.enable=0", "--ui.fps=1"});
+        hosted.host("relative/model.stl", previewtheme::Dark, 1.5, {"--render.grid.enable=0", "--ui.fps=1"});
 
         // The record was in place, with a start time from the shared clock, before loadImpl ran.
         QVERIFY(viewer->optionsSeen);
@@ -246,20 +264,20 @@ void TestPreviewUnits::windowHostsTheViewer()
         QVERIFY(!viewer->isAncestorOf(viewer->tools->parentWidget()));
         QCOMPARE(finished.size(), 1);
         QCOMPARE(finished.first().first().toBool(), true);
-        QCOMPARE(window.sizeForContent(QSize(300, 200)).width(), 300);
-        QVERIFY(window.sizeForContent(QSize(300, 200)).height() > 200);
+        QCOMPARE(hosted.window.sizeForContent(QSize(300, 200)).width(), 300);
+        QVERIFY(hosted.window.sizeForContent(QSize(300, 200)).height() > 200);
     }
     QVERIFY(destroyed);
 }
 
 void TestPreviewUnits::loadStatesAndMessagesReachTheStatusLine()
 {
-    PreviewWindow window;
-    auto *viewer = new RecordingViewer;
-    viewer->setParent(window.viewerParent());
+    Hosted hosted;
+    PreviewWindow &window = hosted.window;
+    RecordingViewer *viewer = hosted.viewer;
     QSignalSpy finished(&window, &PreviewWindow::loadFinished);
     QSignalSpy messages(&window, &PreviewWindow::messageShown);
-    window.hostViewer(viewer, "model.bad", previewtheme::Light, 0, {});
+    hosted.host("model.bad", previewtheme::Light, 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(window.statusText(), QString("Could not load model.bad"));
@@ -277,25 +295,19 @@ void TestPreviewUnits::loadStatesAndMessagesReachTheStatusLine()
 
 void TestPreviewUnits::copyKeyReachesTheViewer()
 {
-    PreviewWindow window;
-    auto *viewer = new RecordingViewer;
-    viewer->setParent(window.viewerParent());
-    window.hostViewer(viewer, "model.stl", previewtheme::Light, 1, {});
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    QTest::keyClick(&window, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(viewer->copies, 1);
+    Hosted hosted;
+    hosted.host("model.stl", previewtheme::Light, 1);
+    QVERIFY(hosted.showActive());
+    QTest::keyClick(&hosted.window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(hosted.viewer->copies, 1);
 }
 
 void TestPreviewUnits::paletteAndScreenChangesAreForwarded()
 {
-    PreviewWindow window;
-    auto *viewer = new RecordingViewer;
-    viewer->setParent(window.viewerParent());
-    window.hostViewer(viewer, "model.stl", previewtheme::Light, 2.0, {});
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    Hosted hosted;
+    RecordingViewer *viewer = hosted.viewer;
+    hosted.host("model.stl", previewtheme::Light, 2.0);
+    QVERIFY(hosted.showActive());
     viewer->themes.clear();
 
     const QPalette original = QApplication::palette();
@@ -307,7 +319,7 @@ void TestPreviewUnits::paletteAndScreenChangesAreForwarded()
     QTRY_COMPARE(viewer->themes.last(), 0);
 
     // Started at 2 on a screen of ratio 1: a screen change hands on the screen's ratio, once.
-    QWindow *handle = window.windowHandle();
+    QWindow *handle = hosted.window.windowHandle();
     emit handle->screenChanged(handle->screen());
     QCOMPARE(viewer->ratios, QList<double>({handle->devicePixelRatio()}));
     QCOMPARE(viewer->options()->dpr(), handle->devicePixelRatio());
