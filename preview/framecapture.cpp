@@ -8,7 +8,7 @@ namespace {
 
 // Refining frames are spaced about 16 ms apart; a pause this long ends them.
 constexpr int quietMs = 150;
-// A view that keeps changing (an animation) is taken at this frame.
+// Frames still coming after this many are an animation's, not refinements.
 constexpr int maxRefiningFrames = 10;
 
 } // namespace

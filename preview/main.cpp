@@ -100,6 +100,8 @@ int main(int argc, char **argv)
     };
     if (!loaded)
         return fail(loadError());
+    if (!messages.isEmpty())
+        return fail(QStringLiteral("the viewer reported \"%1\" while loading").arg(messages.join(QStringLiteral("; "))));
 
     FrameCapture capture(&window, viewer, args.timeoutSeconds * 1000);
     int status = 0;
