@@ -8,23 +8,10 @@ build=${SOLIDPANE_BUILD_DIR:-$root/build}
 
 "$root/scripts/setup.sh"
 
-xvfb_pid=
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-
 if [ -z "${DISPLAY:-}" ]; then
-  for n in $(seq 90 130); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
-      export DISPLAY=":$n"
-      break
-    fi
-    xvfb_pid=
-  done
-  [ -n "${DISPLAY:-}" ] || { echo "[test] error: could not start Xvfb (install the Debian package xvfb)" >&2; exit 1; }
+  # shellcheck source=scripts/xvfb.sh
+  . "$root/scripts/xvfb.sh"
+  start_xvfb || { echo "[test] error: could not start Xvfb (install the Debian package xvfb)" >&2; exit 1; }
   echo "[test] started Xvfb on $DISPLAY"
 fi
 

@@ -1,0 +1,48 @@
+// Finds the first fully rendered frame of a window that shows a viewer, and
+// grabs it: the first frame in which a 3D view of the viewer shows more than
+// one colour, taken again once the frames that refine it have stopped; while
+// frames keep coming (a playing animation) that first frame is the one.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+class QOpenGLWidget;
+class QWidget;
+
+class FrameCapture : public QObject
+{
+    Q_OBJECT
+
+public:
+    FrameCapture(QWidget *window, QWidget *viewer, int timeoutMs, QObject *parent = nullptr);
+
+    // Starts watching; call once the viewer has loaded and the window is shown.
+    void start();
+
+    // Whether an image shows more than one colour.
+    static bool hasContent(const QImage &image);
+
+Q_SIGNALS:
+    void captured(const QImage &image);
+    void timedOut();
+
+private:
+    void onFrameSwapped();
+    void inspect();
+    void finish(const QImage &image);
+    QImage grabWindow() const;
+
+    QWidget *m_window;
+    QWidget *m_viewer;
+    QList<QOpenGLWidget *> m_views;
+    QImage m_firstContent;
+    QTimer m_quiet;
+    QTimer m_timeout;
+    bool m_inspectQueued = false;
+    bool m_contentSeen = false;
+    bool m_done = false;
+    int m_framesSinceContent = 0;
+};

@@ -1,0 +1,37 @@
+// The plugin file as the host sees it: the metadata, read before any of its
+// code runs, and the viewer factory behind its root object.
+#pragma once
+
+#include <QPluginLoader>
+#include <QString>
+#include <QStringList>
+
+class ViewerPluginInterface;
+
+class PluginFile
+{
+public:
+    explicit PluginFile(const QString &path);
+
+    // Reads the metadata and checks the interface identifier; on failure
+    // `error` says why.
+    bool readMetadata(QString *error);
+    QString name() const;
+    QStringList formats() const;
+    // Whether the file's extension (any case) is one of the formats.
+    bool previews(const QString &file) const;
+
+    // Loads the code and answers the root object's factory, or null with `error`.
+    ViewerPluginInterface *factory(QString *error);
+
+private:
+    QString m_path;
+    QPluginLoader m_loader;
+    QString m_name;
+    QStringList m_formats;
+};
+
+// The plugin file to use: `given` when set; else `fileName` in `hostFolder`
+// when it is there; else `builtPath`.
+QString choosePluginPath(const QString &given, const QString &hostFolder, const QString &fileName,
+                         const QString &builtPath);

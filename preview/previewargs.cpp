@@ -1,0 +1,127 @@
+#include "previewargs.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+namespace {
+
+const char description[] =
+    "Previews FILE through the solidpane viewer plugin, loaded from its plugin file\n"
+    "the way the host application loads it: the file's extension must be one of\n"
+    "the plugin's formats. Ctrl+C copies the view to the clipboard.\n"
+    "\n"
+    "The plugin file is the one given by --plugin, else the one beside this\n"
+    "program, else the one of the build this program comes from.\n"
+    "\n"
+    "With --screenshot the window is shown until its first fully rendered frame\n"
+    "(the 3D view drawn and the frames that refine it done; of a playing\n"
+    "animation, its first frame), which is written as PNG; then the program exits.\n"
+    "\n"
+    "Exit status: 0 done; 1 the file, the plugin or the loading failed, or the\n"
+    "viewer reported a message before the screenshot; 2 bad command line.";
+
+struct OptionInfo
+{
+    const char *name;
+    const char *valueName;
+    const char *help;
+};
+
+const OptionInfo optionTable[] = {
+    {"plugin", "PATH", "The plugin file to load."},
+    {"theme", "light|dark", "Start theme: light (default) or dark. Later palette changes are passed on to the viewer."},
+    {"dpr", "X",
+     "Start device pixel ratio handed to the viewer (default: the screen's). Later screen changes are passed on."},
+    {"arg", "TEXT", "One plugin argument, e.g. --arg=--render.grid.enable=0; repeat for more."},
+    {"size", "WxH", "Window size in pixels (default: the viewer's preferred size)."},
+    {"screenshot", "FILE.png", "Write the first fully rendered frame of the window to FILE.png and exit."},
+    {"timeout", "S", "Seconds to wait for the screenshot's frame (default 60)."},
+};
+
+bool parseSize(const QString &text, QSize *size)
+{
+    static const QRegularExpression form(QStringLiteral("^(\\d{1,5})x(\\d{1,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch())
+        return false;
+    const QSize parsed(match.captured(1).toInt(), match.captured(2).toInt());
+    if (parsed.width() < 1 || parsed.height() < 1)
+        return false;
+    *size = parsed;
+    return true;
+}
+
+bool parseRatio(const QString &text, double *ratio)
+{
+    bool ok = false;
+    const double parsed = text.toDouble(&ok);
+    if (!ok || !(parsed > 0) || parsed > 16)
+        return false;
+    *ratio = parsed;
+    return true;
+}
+
+bool parseSeconds(const QString &text, int *seconds)
+{
+    bool ok = false;
+    const int parsed = text.toInt(&ok);
+    if (!ok || parsed < 1)
+        return false;
+    *seconds = parsed;
+    return true;
+}
+
+} // namespace
+
+PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
+{
+    PreviewArgsResult result;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(description));
+    const QCommandLineOption help = parser.addHelpOption();
+    for (const OptionInfo &option : optionTable)
+        parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString::fromLatin1(option.help),
+                                            QString::fromLatin1(option.valueName)));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to preview."));
+
+    const auto fail = [&result](const QString &error) {
+        result.error = error;
+        return result;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        result.help = true;
+        result.helpText = parser.helpText();
+        return result;
+    }
+
+    PreviewArgs &args = result.args;
+    const QStringList files = parser.positionalArguments();
+    if (files.size() != 1)
+        return fail(files.isEmpty() ? QStringLiteral("no FILE given") : QStringLiteral("only one FILE at a time"));
+    args.file = files.first();
+    args.plugin = parser.value(QStringLiteral("plugin"));
+    args.pluginArgs = parser.values(QStringLiteral("arg"));
+    args.screenshot = parser.value(QStringLiteral("screenshot"));
+
+    // Each check: the option, whether its value is usable, and what it takes.
+    const auto refused = [&parser](const char *name, bool usable) {
+        return parser.isSet(QString::fromLatin1(name)) && !usable;
+    };
+    const auto refusal = [&parser](const char *name, const char *takes) {
+        return QStringLiteral("--%1 takes %2, not \"%3\"")
+            .arg(QLatin1String(name), QLatin1String(takes), parser.value(QString::fromLatin1(name)));
+    };
+    if (refused("theme", previewtheme::fromName(parser.value(QStringLiteral("theme")), &args.theme)))
+        return fail(refusal("theme", "light or dark"));
+    if (refused("dpr", parseRatio(parser.value(QStringLiteral("dpr")), &args.dpr)))
+        return fail(refusal("dpr", "a number above 0 and up to 16"));
+    if (refused("size", parseSize(parser.value(QStringLiteral("size")), &args.size)))
+        return fail(refusal("size", "WIDTHxHEIGHT in pixels, like 800x600"));
+    if (refused("timeout", parseSeconds(parser.value(QStringLiteral("timeout")), &args.timeoutSeconds)))
+        return fail(refusal("timeout", "a whole number of seconds from 1 on"));
+    if (parser.isSet(QStringLiteral("screenshot")) && args.screenshot.isEmpty())
+        return fail(QStringLiteral("--screenshot needs a file name"));
+    return result;
+}

@@ -1,0 +1,152 @@
+#include "previewwindow.h"
+
+#include "host/viewerbase.h"
+#include "host/viewoptions.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScreen>
+#include <QShortcut>
+#include <QWindow>
+
+PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_toolBar = new QWidget(this);
+    m_toolLayout = new QHBoxLayout(m_toolBar);
+    m_toolLayout->setContentsMargins(6, 2, 6, 2);
+    layout->addWidget(m_toolBar);
+
+    m_content = new QWidget(this);
+    m_contentLayout = new QVBoxLayout(m_content);
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content, 1);
+
+    m_status = new QLabel(this);
+    m_status->setContentsMargins(6, 2, 6, 2);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_status);
+
+    auto *copy = new QShortcut(QKeySequence::Copy, this);
+    connect(copy, &QShortcut::activated, this, [this] {
+        if (m_viewer)
+            m_viewer->onCopyTriggered();
+    });
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    // The host deletes viewers through QWidget: their destructor is not public.
+    delete static_cast<QWidget *>(m_viewer.data());
+}
+
+QWidget *PreviewWindow::viewerParent() const
+{
+    return m_content;
+}
+
+ViewerBase *PreviewWindow::viewer() const
+{
+    return m_viewer;
+}
+
+QSize PreviewWindow::sizeForContent(const QSize &content) const
+{
+    return QSize(content.width(), content.height() + m_toolBar->sizeHint().height() + m_status->sizeHint().height());
+}
+
+QString PreviewWindow::statusText() const
+{
+    return m_status->text();
+}
+
+void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewtheme::Theme theme, double dpr,
+                               const QStringList &pluginArgs)
+{
+    m_viewer = viewer;
+    m_file = file;
+    m_options = std::make_unique<ViewOptions>();
+    ViewOptionsPrivate *record = m_options->record();
+    const QFileInfo info(file);
+    record->path = info.absoluteFilePath();
+    record->suffix = info.suffix().toLower();
+    record->fileSize = info.size();
+    record->theme = theme;
+    record->dpr = dpr > 0 ? dpr : devicePixelRatioF();
+    if (!pluginArgs.isEmpty())
+        record->properties.insert(QStringLiteral("plugin_cmd"), pluginArgs);
+
+    connect(viewer, &ViewerBase::sigCommand, this, &PreviewWindow::onCommand);
+    m_contentLayout->addWidget(viewer);
+    setStatus(QStringLiteral("Loading %1").arg(info.fileName()));
+
+    ViewerBasePrivate *base = skimo::ViewerAccess::record(viewer);
+    base->options = m_options.get();
+    base->loadStart = skimo::monotonicNanoseconds();
+    // The viewer fills its own main layout; the tool bar's layout takes its tools.
+    skimo::ViewerAccess::load(viewer, base->layout, m_toolLayout);
+}
+
+void PreviewWindow::onCommand(int type, const QVariant &data)
+{
+    const QString fileName = QFileInfo(m_file).fileName();
+    if (type == ViewerBase::LoadState) {
+        const bool ok = data.toInt() == ViewerBase::LoadSucceeded;
+        setStatus(ok ? QStringLiteral("Loaded %1").arg(fileName) : QStringLiteral("Could not load %1").arg(fileName));
+        emit loadFinished(ok);
+    } else if (type == ViewerBase::ShowMessage) {
+        setStatus(data.toString());
+        emit messageShown(data.toString());
+    }
+}
+
+void PreviewWindow::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void PreviewWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_viewer || !m_options)
+        return;
+    const previewtheme::Theme theme = previewtheme::themeOf(palette());
+    m_options->record()->theme = theme;
+    m_viewer->updateTheme(theme);
+}
+
+void PreviewWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWindow *window = windowHandle();
+    if (!window || m_screenConnection)
+        return;
+    m_screenConnection = connect(window, &QWindow::screenChanged, this, [this](QScreen *screen) {
+        followScreen(screen);
+        forwardScreenRatio();
+    });
+    followScreen(window->screen());
+}
+
+void PreviewWindow::followScreen(QScreen *screen)
+{
+    disconnect(m_dpiConnection);
+    if (screen)
+        m_dpiConnection = connect(screen, &QScreen::logicalDotsPerInchChanged, this, &PreviewWindow::forwardScreenRatio);
+}
+
+void PreviewWindow::forwardScreenRatio()
+{
+    if (!m_viewer || !m_options || !windowHandle())
+        return;
+    const double ratio = windowHandle()->devicePixelRatio();
+    if (qFuzzyCompare(ratio, m_options->record()->dpr))
+        return;
+    m_options->record()->dpr = ratio;
+    m_viewer->updateDPR(ratio);
+}

@@ -1,0 +1,184 @@
+#include "solidpane.h"
+
+#include "f3dwidget.h"
+#include "host/dllpath.h"
+#include "host/viewoptions.h"
+#include "inipath.h"
+#include "panestyle.h"
+
+#include <QBoxLayout>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPalette>
+#include <QSettings>
+#include <QShortcut>
+
+namespace {
+
+const QString sidebarVisibleKey = QStringLiteral("sidebar_visible");
+
+} // namespace
+
+SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
+{
+    qDebug() << "[SolidPane]" << this;
+    m_settings = new QSettings(getIniPath(), QSettings::IniFormat, this);
+    m_sidebarVisible = m_settings->value(sidebarVisibleKey, true).toBool();
+    m_shortcutMap.load(*m_settings);
+}
+
+SolidPane::~SolidPane()
+{
+    if (m_settings) {
+        m_settings->setValue(sidebarVisibleKey, m_sidebarVisible);
+        m_settings->sync();
+    }
+    // Placed in the host's tool area the button is no longer ours by parent
+    // link, and would stay there, dead, after the viewer.
+    if (m_sidebarButton && m_sidebarButton->parent() != this)
+        delete m_sidebarButton;
+    qDebug() << "[SolidPane]" << "~" << this;
+}
+
+QString SolidPane::name() const
+{
+    return QStringLiteral("solidpane");
+}
+
+QSize SolidPane::getContentSize() const
+{
+    return panestyle::contentSize(optionRatio());
+}
+
+double SolidPane::optionRatio() const
+{
+    return options() ? options()->dpr() : 0.0;
+}
+
+QString SolidPane::getIniPath() const
+{
+    const QString folder =
+        inipath::chooseFolder(skimo::getDLLPath(), QCoreApplication::applicationDirPath(), QDir::tempPath());
+    return inipath::fileIn(folder, name() + QStringLiteral(".ini"));
+}
+
+void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
+{
+    m_f3dWidget = new F3DWidget(this);
+    m_f3dWidget->setShortcutMap(&m_shortcutMap);
+
+    const QStringList arguments =
+        options() ? options()->property(QStringLiteral("plugin_cmd")).toStringList() : QStringList();
+    m_overriddenKeys.clear();
+
+    QString up = F3DWidget::parseUpDirectionFromArgs(arguments);
+    if (up.isEmpty())
+        up = m_settings->value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString();
+    if (up.isEmpty())
+        up = QStringLiteral("+Y");
+    m_f3dWidget->setInitialUpDirection(up);
+
+    initSidebar();
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_f3dWidget, 0);
+    // Without a layout from the host the viewer's own main layout holds the row.
+    (contentLayout ? contentLayout : static_cast<QBoxLayout *>(layout()))->addLayout(row);
+
+    const QString path = options() ? options()->path() : QString();
+    if (!m_f3dWidget->load(path, arguments)) {
+        emit sigCommand(LoadState, LoadFailed);
+        return;
+    }
+    if (toolLayout) {
+        toolLayout->addStretch(0);
+        toolLayout->addWidget(m_sidebarButton);
+    } else {
+        m_sidebarButton->hide();
+    }
+    updateTheme(options() ? options()->theme() : 0);
+    updateDPR(optionRatio());
+    emit sigCommand(LoadState, LoadSucceeded);
+}
+
+void SolidPane::initSidebar()
+{
+    m_sidebarButton = new QToolButton(this);
+    m_loaded = false;
+
+    const QString keys = m_shortcutMap.text(shortcut::ToggleSidebar);
+    m_sidebarButton->setToolTip(keys.isEmpty() ? QStringLiteral("Sidebar") : QStringLiteral("Sidebar (%1)").arg(keys));
+    m_sidebarButton->setAutoRaise(true);
+    m_sidebarButton->setFocusPolicy(Qt::NoFocus);
+
+    if (m_shortcutMap.isBound(shortcut::ToggleSidebar)) {
+        m_sidebarShortcut = new QShortcut(m_shortcutMap.sequence(shortcut::ToggleSidebar), this);
+        m_sidebarShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    }
+    // The sidebar panel joins here: created with the button, placed beside the
+    // 3D view, and toggled by the button's clicks and the shortcut.
+
+    connect(m_f3dWidget, &F3DWidget::sigError, this,
+            [this](const QString &message) { emit sigCommand(ShowMessage, message); });
+    connect(m_f3dWidget, &F3DWidget::sigInfoToast, this,
+            [this](const QString &message) { emit sigCommand(ShowMessage, message); });
+}
+
+void SolidPane::updateDPR(double ratio)
+{
+    ratio = panestyle::effectiveRatio(ratio);
+    if (m_sidebarButton) {
+        const int button = panestyle::toggleButtonSide(ratio);
+        const int icon = panestyle::toggleIconSide(ratio);
+        m_sidebarButton->setFixedSize(button, button);
+        m_sidebarButton->setIconSize(QSize(icon, icon));
+    }
+    if (m_f3dWidget)
+        m_f3dWidget->setUIScale(ratio);
+}
+
+void SolidPane::updateTheme(int)
+{
+    const QPalette palette = QGuiApplication::palette();
+    if (m_sidebarButton) {
+        const QIcon icon = panestyle::iconFromSvg(
+            panestyle::sidebarIconSvg(palette.color(QPalette::ButtonText)), panestyle::effectiveRatio(optionRatio()));
+        m_sidebarButton->setIcon(icon);
+        m_sidebarButton->setText(icon.isNull() ? QStringLiteral("SB") : QString());
+    }
+    if (m_f3dWidget)
+        m_f3dWidget->setOption(QStringLiteral("render.background.color"),
+                               panestyle::backgroundColorText(palette.color(QPalette::Window)));
+}
+
+void SolidPane::onCopyTriggered()
+{
+    if (m_f3dWidget)
+        m_f3dWidget->copyImageToClipboard();
+}
+
+void SolidPane::keyPressEvent(QKeyEvent *event)
+{
+    const shortcut::Action action = m_shortcutMap.resolve(shortcut::sequenceFromEvent(*event));
+    switch (action) {
+    case shortcut::ToggleSidebar:
+    case shortcut::ResetViewOptions:
+        // The viewer's own keys go no further; what they act on (the sidebar
+        // panel, the option groups) joins with the sidebar.
+        event->accept();
+        return;
+    case shortcut::Count:
+        QWidget::keyPressEvent(event);
+        return;
+    default:
+        if (m_f3dWidget && m_f3dWidget->triggerAction(action))
+            event->accept();
+        else
+            QWidget::keyPressEvent(event);
+    }
+}

@@ -1,0 +1,55 @@
+// The viewer handed to the host: it lays out the 3D view, puts the sidebar
+// toggle into the host's tool area, keeps the settings file and the key
+// bindings, starts loading the file and answers the host's calls.
+#pragma once
+
+#include "host/viewerbase.h"
+#include "shortcut.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QToolButton>
+
+class F3DWidget;
+class QSettings;
+class QShortcut;
+class SidebarWnd;
+
+class SolidPane : public ViewerBase
+{
+    Q_OBJECT
+
+public:
+    explicit SolidPane(QWidget *parent = nullptr);
+
+    QString name() const override;
+    QSize getContentSize() const override;
+    void onCopyTriggered() override;
+    void updateDPR(double ratio) override;
+    void updateTheme(int theme) override;
+
+protected:
+    ~SolidPane() override;
+
+    void loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void initSidebar();
+    QString getIniPath() const;
+    // The option record's device pixel ratio, or 0 without a record.
+    double optionRatio() const;
+
+    QSettings *m_settings = nullptr;
+    // Guarded: once in the host's tool area the button is the host's child,
+    // and the host may delete it first.
+    QPointer<QToolButton> m_sidebarButton;
+    SidebarWnd *m_sidebar = nullptr;
+    F3DWidget *m_f3dWidget = nullptr;
+    QShortcut *m_sidebarShortcut = nullptr;
+    shortcut::Map m_shortcutMap;
+    QSet<QString> m_overriddenKeys;
+    bool m_sidebarVisible = true;
+    bool m_loaded = false;
+};

@@ -1,0 +1,168 @@
+// The preview host program run as a person runs it: --screenshot on models it
+// previews, clear refusals for files it must not preview, and --help.
+
+#include "fixtures.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The most frequent colour: the 3D view's background fills most of the window.
+QRgb dominantColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+class TestPreviewHost : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void screenshotOfAPreview_data();
+    void screenshotOfAPreview();
+    void refusalsWriteNoImage_data();
+    void refusalsWriteNoImage();
+    void helpNamesEveryOption();
+
+private:
+    Run runHost(const QStringList &arguments);
+
+    QTemporaryDir m_dir;
+    QString m_plugin;
+};
+
+void TestPreviewHost::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath("plugin"));
+    // A copy of its own keeps this run's settings file in the test's folder.
+    m_plugin = m_dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
+    QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, m_plugin));
+    QVERIFY(QDir().mkpath(SCREENSHOT_DIR));
+}
+
+Run TestPreviewHost::runHost(const QStringList &arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", m_dir.path());
+    process.setProcessEnvironment(environment);
+    process.start(SOLIDPANE_PREVIEW, QStringList{"--plugin", m_plugin} + arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = "did not finish: " + QString::fromLocal8Bit(process.readAllStandardError());
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+void TestPreviewHost::screenshotOfAPreview_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("image");
+    const QString dir = m_dir.path();
+    const QString shots = SCREENSHOT_DIR;
+    QTest::newRow("cube") << fixtures::writeAsciiStlCube(dir + "/cube.stl") << shots + "/cube.png";
+    QTest::newRow("animated glTF") << fixtures::writeAnimatedGltf(dir + "/moving.gltf")
+                                   << shots + "/animated-gltf.png";
+    QTest::newRow("point cloud") << fixtures::writePlyPointCloud(dir + "/points.ply") << shots + "/point-cloud.png";
+    QTest::newRow("upper-case extension") << fixtures::writeAsciiStlCube(dir + "/CUBE.STL")
+                                          << dir + "/upper-case.png";
+}
+
+void TestPreviewHost::screenshotOfAPreview()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, image);
+    QVERIFY(!file.isEmpty());
+    QFile::remove(image);
+    const Run run = runHost({file, "--size", "480x400", "--screenshot", image});
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains("wrote " + image), qPrintable(run.out));
+    // The plugin's own log: the load time measured from the host's start time.
+    const QRegularExpressionMatch elapsed =
+        QRegularExpression("\\[wnd\\] \\[timer\\] elapsed: SolidPane\\(0x[0-9a-f]+\\) (\\d+) ms").match(run.err);
+    QVERIFY2(elapsed.hasMatch(), qPrintable(run.err));
+    QVERIFY(elapsed.captured(1).toInt() < 60000);
+
+    const QImage shot(image);
+    QVERIFY(!shot.isNull());
+    QCOMPARE(shot.size(), QSize(480, 400));
+    const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
+    QVERIFY2(centre != dominantColour(shot), qPrintable(QColor(centre).name()));
+}
+
+void TestPreviewHost::refusalsWriteNoImage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString dir = m_dir.path();
+    const QString cube = fixtures::writeAsciiStlCube(dir + "/refused-cube.stl");
+    QTest::newRow("extension not in the formats")
+        << QStringList{fixtures::writeBytes(dir + "/notes.xyz", "1 2 3\n")} << 1
+        << "the plugin \"solidpane\" does not preview .xyz files";
+    QTest::newRow("no extension") << QStringList{fixtures::writeBytes(dir + "/README", "text\n")} << 1
+                                  << "does not preview files without an extension";
+    QTest::newRow("missing file") << QStringList{dir + "/missing.stl"} << 1 << "no such file: " + dir + "/missing.stl";
+    QTest::newRow("empty file") << QStringList{fixtures::writeBytes(dir + "/empty.stl", QByteArray())} << 1
+                                << "could not load " + dir + "/empty.stl";
+    QTest::newRow("not a plugin file") << QStringList{cube, "--plugin", cube} << 1 << "is not a Qt plugin";
+    QTest::newRow("no plugin file") << QStringList{cube, "--plugin", dir + "/none.so"} << 1 << "no plugin file at";
+    QTest::newRow("bad size") << QStringList{cube, "--size", "wide"} << 2 << "--size takes WIDTHxHEIGHT";
+}
+
+void TestPreviewHost::refusalsWriteNoImage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    const QString image = m_dir.filePath("refused.png");
+    QFile::remove(image);
+    // A later --plugin wins over the one runHost puts first.
+    const Run run = runHost(arguments + QStringList{"--screenshot", image});
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains("solidpane-preview: ") && run.err.contains(message), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(image));
+}
+
+void TestPreviewHost::helpNamesEveryOption()
+{
+    const Run run = runHost({"--help"});
+    QCOMPARE(run.status, 0);
+    for (const char *option : {"--plugin", "--theme", "--dpr", "--arg", "--size", "--screenshot", "--timeout", "FILE"})
+        QVERIFY2(run.out.contains(option), option);
+}
+
+QTEST_MAIN(TestPreviewHost)
+#include "tst_previewhost.moc"

@@ -1,0 +1,331 @@
+// The preview host's parts without the plugin's code: its command line, the
+// plugin file lookup and metadata reading, and the window's side of the host
+// contract, played against a viewer of this test's own.
+
+#include "host/viewerbase.h"
+#include "host/viewoptions.h"
+#include "pluginfile.h"
+#include "previewargs.h"
+#include "previewwindow.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+// Records what the host calls.
+class RecordingViewer : public ViewerBase
+{
+public:
+    using ViewerBase::options;
+    QList<int> themes;
+    QList<double> ratios;
+    int copies = 0;
+    QBoxLayout *content = nullptr;
+    QHBoxLayout *tools = nullptr;
+    qint64 loadStartSeen = 0;
+    const ViewOptions *optionsSeen = nullptr;
+    bool *destroyed = nullptr;
+
+    ~RecordingViewer() override
+    {
+        if (destroyed)
+            *destroyed = true;
+    }
+    QString name() const override { return "recording"; }
+    QSize getContentSize() const override { return QSize(300, 200); }
+    void onCopyTriggered() override { ++copies; }
+    void updateDPR(double ratio) override { ratios << ratio; }
+    void updateTheme(int theme) override { themes << theme; }
+
+protected:
+    void loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout) override
+    {
+        content = contentLayout;
+        tools = toolLayout;
+        loadStartSeen = skimo::ViewerAccess::record(this)->loadStart;
+        optionsSeen = options();
+        emit sigCommand(LoadState, options()->path().endsWith(".bad") ? LoadFailed : LoadSucceeded);
+    }
+};
+
+// A window that hosts one recording viewer.
+struct Hosted
+{
+    PreviewWindow window;
+    RecordingViewer *viewer = new RecordingViewer;
+
+    Hosted() { viewer->setParent(window.viewerParent()); }
+    void host(const QString &file, previewtheme::Theme theme, double dpr, const QStringList &args = {})
+    {
+        window.hostViewer(viewer, file, theme, dpr, args);
+    }
+    bool showActive()
+    {
+        window.show();
+        const bool exposed = QTest::qWaitForWindowExposed(&window);
+        QApplication::setActiveWindow(&window);
+        return exposed;
+    }
+};
+
+} // namespace
+
+class TestPreviewUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void helpIsAsked();
+    void pluginPathChoice_data();
+    void pluginPathChoice();
+    void metadataOfThePluginFile();
+    void filesThatAreNoViewerPlugin_data();
+    void filesThatAreNoViewerPlugin();
+    void windowHostsTheViewer();
+    void loadStatesAndMessagesReachTheStatusLine();
+    void copyKeyReachesTheViewer();
+    void paletteAndScreenChangesAreForwarded();
+};
+
+void TestPreviewUnits::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("theme");
+    QTest::addColumn<double>("dpr");
+    QTest::addColumn<QStringList>("pluginArgs");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("screenshot");
+
+    const QStringList none;
+    QTest::newRow("file only") << QStringList{"model.stl"} << "" << "model.stl" << 0 << 0.0 << none << QSize()
+                               << "";
+    QTest::newRow("everything")
+        << QStringList{"--theme", "dark", "--dpr", "1.5", "--size", "800x600", "--screenshot", "out.png",
+                       "--plugin", "p.so", "m.glb"}
+        << "" << "m.glb" << 1 << 1.5 << none << QSize(800, 600) << "out.png";
+    QTest::newRow("plugin arguments in order")
+        << QStringList{"--arg", "--render.grid.enable=0", "--arg=--scene.up_direction=+Z", "m.glb"} << ""
+        << "m.glb" << 0 << 0.0 << QStringList{"--render.grid.enable=0", "--scene.up_direction=+Z"} << QSize()
+        << "";
+    QTest::newRow("no file") << QStringList{"--theme", "dark"} << "no FILE given" << "" << 0 << 0.0 << none
+                             << QSize() << "";
+    QTest::newRow("two files") << QStringList{"a.stl", "b.stl"} << "only one FILE" << "" << 0 << 0.0 << none
+                               << QSize() << "";
+    QTest::newRow("unknown theme") << QStringList{"--theme", "blue", "a.stl"} << "--theme takes light or dark"
+                                   << "" << 0 << 0.0 << none << QSize() << "";
+    QTest::newRow("ratio 0") << QStringList{"--dpr", "0", "a.stl"} << "--dpr takes a number" << "" << 0 << 0.0
+                             << none << QSize() << "";
+    QTest::newRow("ratio not a number") << QStringList{"--dpr", "big", "a.stl"} << "--dpr takes a number" << ""
+                                        << 0 << 0.0 << none << QSize() << "";
+    QTest::newRow("size without height") << QStringList{"--size", "800", "a.stl"} << "--size takes WIDTHxHEIGHT"
+                                         << "" << 0 << 0.0 << none << QSize() << "";
+    QTest::newRow("size of zero") << QStringList{"--size", "0x600", "a.stl"} << "--size takes WIDTHxHEIGHT" << ""
+                                  << 0 << 0.0 << none << QSize() << "";
+    QTest::newRow("bad timeout") << QStringList{"--timeout", "0", "a.stl"} << "--timeout takes" << "" << 0 << 0.0
+                                 << none << QSize() << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", "a.stl"} << "Unknown option 'colour'" << "" << 0
+                                    << 0.0 << none << QSize() << "";
+    QTest::newRow("option without value") << QStringList{"a.stl", "--size"} << "Missing value after '--size'"
+                                          << "" << 0 << 0.0 << none << QSize() << "";
+}
+
+void TestPreviewUnits::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const PreviewArgsResult result = parsePreviewArgs(QStringList{"solidpane-preview"} + arguments);
+    QVERIFY(!result.help);
+    if (!error.isEmpty()) {
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        return;
+    }
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QFETCH(QString, file);
+    QFETCH(int, theme);
+    QFETCH(double, dpr);
+    QFETCH(QStringList, pluginArgs);
+    QFETCH(QSize, size);
+    QFETCH(QString, screenshot);
+    QCOMPARE(result.args.file, file);
+    QCOMPARE(int(result.args.theme), theme);
+    QCOMPARE(result.args.dpr, dpr);
+    QCOMPARE(result.args.pluginArgs, pluginArgs);
+    QCOMPARE(result.args.size, size);
+    QCOMPARE(result.args.screenshot, screenshot);
+}
+
+void TestPreviewUnits::helpIsAsked()
+{
+    const PreviewArgsResult result = parsePreviewArgs({"solidpane-preview", "--help"});
+    QVERIFY(result.help);
+    QVERIFY(result.error.isEmpty());
+    QVERIFY(result.helpText.contains("--screenshot <FILE.png>"));
+}
+
+void TestPreviewUnits::pluginPathChoice_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("given wins") << true << true << "given";
+    QTest::newRow("beside the host") << false << true << "beside";
+    QTest::newRow("the build's") << false << false << "built";
+}
+
+void TestPreviewUnits::pluginPathChoice()
+{
+    QFETCH(bool, given);
+    QFETCH(bool, beside);
+    QFETCH(QString, chosen);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString besidePath = dir.filePath("libplugin.so");
+    if (beside) {
+        QFile file(besidePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QString result =
+        choosePluginPath(given ? "/given/libplugin.so" : QString(), dir.path(), "libplugin.so", "/built/libplugin.so");
+    const QString expected = chosen == "given" ? "/given/libplugin.so"
+                           : chosen == "beside" ? besidePath
+                                                : "/built/libplugin.so";
+    QCOMPARE(result, expected);
+}
+
+void TestPreviewUnits::metadataOfThePluginFile()
+{
+    PluginFile plugin(SOLIDPANE_PLUGIN);
+    QString error;
+    QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    QCOMPARE(plugin.name(), QString("solidpane"));
+    QCOMPARE(plugin.formats().size(), 43);
+    QVERIFY(plugin.previews("/a/model.stl"));
+    QVERIFY(plugin.previews("/a/MODEL.GLTF"));
+    QVERIFY(plugin.previews("/a/v1.2/part.step"));
+    QVERIFY(!plugin.previews("/a/notes.txt"));
+    QVERIFY(!plugin.previews("/a/stl"));
+    QVERIFY(!plugin.previews("/a/model.stl.bak"));
+}
+
+void TestPreviewUnits::filesThatAreNoViewerPlugin_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("error");
+    // A shared library that is no Qt plugin, and a file that is no library.
+    QTest::newRow("library without metadata") << QString(DLLPATH_PROBE) << "is not a Qt plugin";
+    QTest::newRow("text file") << QString(SOURCE_FILE) << "is not a Qt plugin";
+    QTest::newRow("missing") << QString("/nonexistent/libsolidpane.so") << "no plugin file at";
+}
+
+void TestPreviewUnits::filesThatAreNoViewerPlugin()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, error);
+    PluginFile plugin(path);
+    QString message;
+    QVERIFY(!plugin.readMetadata(&message));
+    QVERIFY2(message.contains(error), qPrintable(message));
+}
+
+void TestPreviewUnits::windowHostsTheViewer()
+{
+    bool destroyed = false;
+    {
+        Hosted hosted;
+        RecordingViewer *viewer = hosted.viewer;
+        viewer->destroyed = &destroyed;
+        QSignalSpy finished(&hosted.window, &PreviewWindow::loadFinished);
+        const qint64 before = skimo::monotonicNanoseconds();
+        hosted.host("relative/model.stl", previewtheme::Dark, 1.5, {"--render.grid.enable=0", "--ui.fps=1"});
+
+        // The record was in place, with a start time from the shared clock, before loadImpl ran.
+        QVERIFY(viewer->optionsSeen);
+        QCOMPARE(viewer->optionsSeen, viewer->options());
+        QVERIFY(viewer->loadStartSeen >= before && viewer->loadStartSeen <= skimo::monotonicNanoseconds());
+        const ViewOptions *options = viewer->options();
+        QCOMPARE(options->path(), QFileInfo("relative/model.stl").absoluteFilePath());
+        QCOMPARE(options->theme(), 1);
+        QCOMPARE(options->dpr(), 1.5);
+        QCOMPARE(options->property("plugin_cmd").toStringList(),
+                 QStringList({"--render.grid.enable=0", "--ui.fps=1"}));
+        // The viewer fills its own main layout; the tool layout is the host's.
+        QCOMPARE(viewer->content, skimo::ViewerAccess::record(viewer)->layout);
+        QVERIFY(viewer->tools);
+        QVERIFY(!viewer->isAncestorOf(viewer->tools->parentWidget()));
+        QCOMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toBool(), true);
+        QCOMPARE(hosted.window.sizeForContent(QSize(300, 200)).width(), 300);
+        QVERIFY(hosted.window.sizeForContent(QSize(300, 200)).height() > 200);
+    }
+    QVERIFY(destroyed);
+}
+
+void TestPreviewUnits::loadStatesAndMessagesReachTheStatusLine()
+{
+    Hosted hosted;
+    PreviewWindow &window = hosted.window;
+    RecordingViewer *viewer = hosted.viewer;
+    QSignalSpy finished(&window, &PreviewWindow::loadFinished);
+    QSignalSpy messages(&window, &PreviewWindow::messageShown);
+    hosted.host("model.bad", previewtheme::Light, 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(window.statusText(), QString("Could not load model.bad"));
+    QVERIFY(!viewer->options()->property("plugin_cmd").isValid());
+    // No start ratio: the screen's.
+    QCOMPARE(viewer->options()->dpr(), window.devicePixelRatioF());
+
+    emit viewer->sigCommand(ViewerBase::ShowMessage, QString("Failed to load 3D model"));
+    QCOMPARE(window.statusText(), QString("Failed to load 3D model"));
+    QCOMPARE(messages.size(), 1);
+    emit viewer->sigCommand(3, QString("other command"));
+    QCOMPARE(window.statusText(), QString("Failed to load 3D model"));
+    QCOMPARE(messages.size(), 1);
+}
+
+void TestPreviewUnits::copyKeyReachesTheViewer()
+{
+    Hosted hosted;
+    hosted.host("model.stl", previewtheme::Light, 1);
+    QVERIFY(hosted.showActive());
+    QTest::keyClick(&hosted.window, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(hosted.viewer->copies, 1);
+}
+
+void TestPreviewUnits::paletteAndScreenChangesAreForwarded()
+{
+    Hosted hosted;
+    RecordingViewer *viewer = hosted.viewer;
+    hosted.host("model.stl", previewtheme::Light, 2.0);
+    QVERIFY(hosted.showActive());
+    viewer->themes.clear();
+
+    const QPalette original = QApplication::palette();
+    QApplication::setPalette(previewtheme::palette(previewtheme::Dark));
+    QTRY_VERIFY(!viewer->themes.isEmpty());
+    QCOMPARE(viewer->themes.last(), 1);
+    QCOMPARE(viewer->options()->theme(), 1);
+    QApplication::setPalette(original);
+    QTRY_COMPARE(viewer->themes.last(), 0);
+
+    // Started at 2 on a screen of ratio 1: a screen change hands on the screen's ratio, once.
+    QWindow *handle = hosted.window.windowHandle();
+    emit handle->screenChanged(handle->screen());
+    QCOMPARE(viewer->ratios, QList<double>({handle->devicePixelRatio()}));
+    QCOMPARE(viewer->options()->dpr(), handle->devicePixelRatio());
+    emit handle->screenChanged(handle->screen());
+    QCOMPARE(viewer->ratios.size(), 1);
+}
+
+QTEST_MAIN(TestPreviewUnits)
+#include "tst_previewunits.moc"
