@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int hostTimeoutSeconds = 30;
+constexpr int hostTimeoutSeconds = 20;
 // Far above the slowest preview of a valid file; what is still running then hangs.
-constexpr int childLimitMs = 60000;
+constexpr int childLimitMs = 30000;
 const QSize shotSize(320, 240);
 
 struct Outcome
@@ -280,7 +280,7 @@ void TestMalformedFiles::directoryIsRefusedByTheViewer()
 {
     // The preview host refuses a directory itself; the viewer must as well.
     const QString folder = m_dir.filePath("viewer/model.gltf");
-    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir().mkpath(folder) && QDir().mkpath(m_dir.filePath("viewer/tmp")));
     qputenv("TMPDIR", QFile::encodeName(m_dir.filePath("viewer/tmp")));
     PluginHost host(SOLIDPANE_PLUGIN, m_dir.filePath("viewer/plugin"));
     QVERIFY2(host.factory(), qPrintable(host.error()));
@@ -291,6 +291,7 @@ void TestMalformedFiles::directoryIsRefusedByTheViewer()
     QTest::qWait(200);
     QVERIFY(hosted.messages().isEmpty());
     QVERIFY(aliasFilesBelow(m_dir.filePath("viewer")).isEmpty());
+    qunsetenv("TMPDIR");
 }
 
 QTEST_MAIN(TestMalformedFiles)

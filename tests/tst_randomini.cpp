@@ -154,7 +154,7 @@ private:
 
 void TestRandomIni::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
+    QVERIFY(m_dir.isValid() && QDir().mkpath(m_dir.filePath("tmp")));
     qputenv("TMPDIR", QFile::encodeName(m_dir.filePath("tmp")));
     qInstallMessageHandler(collect);
 }
