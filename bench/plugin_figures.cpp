@@ -194,12 +194,14 @@ void sidebarTree(int runs)
 {
     constexpr int nodes = 2000;
     const QList<SidebarWnd::SceneNodeItem> first = assembly(nodes, QStringLiteral("Part"));
+    QList<SidebarWnd::SceneNodeItem> oneToggled = first;
+    oneToggled[nodes / 2].visible = !oneToggled[nodes / 2].visible;
     QList<SidebarWnd::SceneNodeItem> toggled = first;
     for (SidebarWnd::SceneNodeItem &item : toggled)
         item.visible = !item.visible;
     const QList<SidebarWnd::SceneNodeItem> other = assembly(nodes, QStringLiteral("Piece"));
 
-    std::vector<double> fill, shown, refresh, refill;
+    std::vector<double> fill, shown, refreshOne, refresh, refill;
     for (int i = 0; i < runs; ++i) {
         QWidget window;
         auto *sidebar = new SidebarWnd(&window);
@@ -214,6 +216,9 @@ void sidebarTree(int runs)
         QCoreApplication::processEvents();
         shown.push_back(clock.nsecsElapsed() / 1e6);
         clock.restart();
+        sidebar->setSceneHierarchy(oneToggled);
+        refreshOne.push_back(clock.nsecsElapsed() / 1e6);
+        clock.restart();
         sidebar->setSceneHierarchy(toggled);
         refresh.push_back(clock.nsecsElapsed() / 1e6);
         clock.restart();
@@ -221,8 +226,9 @@ void sidebarTree(int runs)
         refill.push_back(clock.nsecsElapsed() / 1e6);
     }
     out() << QString("SidebarWnd::setSceneHierarchy with %1 nodes (%2 runs):\n").arg(nodes).arg(runs)
-          << QString("  into an empty tree %1 (until painted %2)\n").arg(describe(summarize(fill)),
-                                                                       describe(summarize(shown)))
+          << QString("  into an empty tree %1 (with the events it posts %2)\n")
+                 .arg(describe(summarize(fill)), describe(summarize(shown)))
+          << QString("  same tree, one check state changed %1\n").arg(describe(summarize(refreshOne)))
           << QString("  same tree, every check state changed %1\n").arg(describe(summarize(refresh)))
           << QString("  another tree of the same size %1\n").arg(describe(summarize(refill)));
     out().flush();

@@ -68,7 +68,8 @@ bool hasSanitizerReport(const QString &text)
 }
 
 // Faults inside the rendering library's readers, each confirmed by a backtrace
-// of the child: no code of the plugin runs while they happen, and a reader
+// of the child (and by AddressSanitizer's report in a sanitizer build): no code
+// of the plugin runs while they happen, and a reader
 // that crashes or never returns cannot be stopped on the GUI thread it runs on.
 // A row named here that does not crash or hang on a run must still pass.
 struct LibraryFault
@@ -81,7 +82,7 @@ const LibraryFault libraryFaults[] = {
      "3DS: vtk3DSImporter::Read3DS seeks on without end when a chunk length points past the end of the file"},
     {"opening bytes, then random .ply",
      "binary PLY: vtkPLYReader::RequestData takes face indices beyond the vertices as vertex numbers and reads "
-     "past its points"},
+     "past its points; vtkPLY::get_binary_item reads past its buffer before that"},
     {"PLY with faces of missing vertices",
      "ASCII PLY: the same fault of vtkPLYReader::RequestData (crashes on some runs only, as the memory after the "
      "points varies)"},
@@ -207,6 +208,10 @@ void TestMalformedFiles::start(Case &item, int *running, const std::function<voi
     // The alias folder is $TMPDIR/Skimo/autodel: the run's own.
     environment.insert("TMPDIR", item.runDir + "/tmp");
     environment.insert("XDG_CACHE_HOME", item.runDir + "/cache");
+    // Under AddressSanitizer: readers ask for whatever size a file claims and
+    // refuse the file when the allocation fails, as they do without it.
+    const QString sanitizer = environment.value("ASAN_OPTIONS");
+    environment.insert("ASAN_OPTIONS", (sanitizer.isEmpty() ? "" : sanitizer + ":") + "allocator_may_return_null=1");
     process->setProcessEnvironment(environment);
     const auto killed = std::make_shared<bool>(false);
     QTimer::singleShot(childLimitMs, process, [process, killed] {
@@ -262,6 +267,9 @@ void TestMalformedFiles::shownOrRefused()
     if (fault && outcome.crashed)
         QEXPECT_FAIL("", fault, Abort);
     QVERIFY2(!outcome.crashed, qPrintable("the preview crashed: " + report));
+    // Under AddressSanitizer the same faults end in its report instead of a signal.
+    if (fault && hasSanitizerReport(outcome.err))
+        QEXPECT_FAIL("", fault, Abort);
     QVERIFY2(!hasSanitizerReport(outcome.err), qPrintable(report));
     if (outcome.exitCode == 0) {
         QVERIFY2(outcome.out.contains("wrote " + shot), qPrintable(outcome.out));
