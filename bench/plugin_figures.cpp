@@ -196,12 +196,25 @@ void sidebarTree(int runs)
     const QList<SidebarWnd::SceneNodeItem> first = assembly(nodes, QStringLiteral("Part"));
     QList<SidebarWnd::SceneNodeItem> oneToggled = first;
     oneToggled[nodes / 2].visible = !oneToggled[nodes / 2].visible;
-    QList<SidebarWnd::SceneNodeItem> toggled = first;
-    for (SidebarWnd::SceneNodeItem &item : toggled)
+    QList<SidebarWnd::SceneNodeItem> allToggled = oneToggled;
+    for (SidebarWnd::SceneNodeItem &item : allToggled)
         item.visible = !item.visible;
     const QList<SidebarWnd::SceneNodeItem> other = assembly(nodes, QStringLiteral("Piece"));
-
-    std::vector<double> fill, shown, refreshOne, refresh, refill;
+    struct Step
+    {
+        const char *label;
+        const QList<SidebarWnd::SceneNodeItem> &items;
+        std::vector<double> call;
+        std::vector<double> painted;
+    };
+    // In this order on one sidebar: each step starts from the tree the one before left.
+    Step steps[] = {
+        {"into an empty tree", first, {}, {}},
+        {"same tree, one check state changed", oneToggled, {}, {}},
+        {"same tree, that check state changed back", first, {}, {}},
+        {"same tree, every check state changed", allToggled, {}, {}},
+        {"another tree of the same size", other, {}, {}},
+    };
     for (int i = 0; i < runs; ++i) {
         QWidget window;
         auto *sidebar = new SidebarWnd(&window);
@@ -209,28 +222,24 @@ void sidebarTree(int runs)
         sidebar->resize(window.size());
         window.show();
         runEventLoop(100);
-        QElapsedTimer clock;
-        clock.start();
-        sidebar->setSceneHierarchy(first);
-        fill.push_back(clock.nsecsElapsed() / 1e6);
-        QCoreApplication::processEvents();
-        shown.push_back(clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        sidebar->setSceneHierarchy(oneToggled);
-        refreshOne.push_back(clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        sidebar->setSceneHierarchy(toggled);
-        refresh.push_back(clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        sidebar->setSceneHierarchy(other);
-        refill.push_back(clock.nsecsElapsed() / 1e6);
+        for (Step &step : steps) {
+            QElapsedTimer clock;
+            clock.start();
+            sidebar->setSceneHierarchy(step.items);
+            step.call.push_back(clock.nsecsElapsed() / 1e6);
+            // The tree lays its rows out when it is next painted.
+            QCoreApplication::processEvents();
+            window.repaint();
+            step.painted.push_back(clock.nsecsElapsed() / 1e6);
+        }
     }
-    out() << QString("SidebarWnd::setSceneHierarchy with %1 nodes (%2 runs):\n").arg(nodes).arg(runs)
-          << QString("  into an empty tree %1 (with the events it posts %2)\n")
-                 .arg(describe(summarize(fill)), describe(summarize(shown)))
-          << QString("  same tree, one check state changed %1\n").arg(describe(summarize(refreshOne)))
-          << QString("  same tree, every check state changed %1\n").arg(describe(summarize(refresh)))
-          << QString("  another tree of the same size %1\n").arg(describe(summarize(refill)));
+    out() << QString("SidebarWnd::setSceneHierarchy with %1 nodes (%2 runs): the call | the call and the repaint "
+                     "that shows it\n")
+                 .arg(nodes)
+                 .arg(runs);
+    for (const Step &step : steps)
+        out() << QString("  %1: %2 | %3\n")
+                     .arg(QLatin1String(step.label), describe(summarize(step.call)), describe(summarize(step.painted)));
     out().flush();
 }
 
