@@ -66,8 +66,13 @@ QString describe(const Figures &figures, const char *unit)
         .arg(QLatin1String(unit));
 }
 
-double libraryFirstFrameMs(const QString &file, int width, int height,
-                           const std::vector<std::pair<const char *, const char *>> &options,
+const OptionTexts &displayDefaults()
+{
+    static const OptionTexts options = {{"render.grid.enable", "true"}, {"ui.axis", "true"}};
+    return options;
+}
+
+double libraryFirstFrameMs(const QString &file, int width, int height, const OptionTexts &options,
                            QOpenGLContext *shareWith)
 {
     QElapsedTimer clock;

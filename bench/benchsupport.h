@@ -38,13 +38,16 @@ double medianRatio(const std::vector<double> &a, const std::vector<double> &b);
 // "min 12.3 ms median 14.0 ms"
 QString describe(const Figures &figures, const char *unit = "ms");
 
+// The display defaults the plugin starts its engine with: grid and axis on.
+using OptionTexts = std::vector<std::pair<const char *, const char *>>;
+const OptionTexts &displayDefaults();
+
 // Milliseconds from nothing to the first frame of `file` finished on the GPU
 // with libf3d alone: offscreen context, engine on it, add, render, glFinish.
 // -1 when the file could not be shown. `options` are set by name, as text,
 // before the file is added; with `shareWith` the context shares its objects
 // with that one, as a QOpenGLWidget's context shares with its window's.
-double libraryFirstFrameMs(const QString &file, int width, int height,
-                           const std::vector<std::pair<const char *, const char *>> &options = {},
+double libraryFirstFrameMs(const QString &file, int width, int height, const OptionTexts &options = {},
                            QOpenGLContext *shareWith = nullptr);
 
 // Milliseconds libf3d alone takes to say whether it can read `file`, without

@@ -2,7 +2,8 @@
 // asks the probe engine), showing the widget until its OpenGL context is
 // initialised, the deferred load starting, the engine made and the file added,
 // until the first frame with content is finished on the GPU; next to libf3d
-// alone (offscreen context, engine, add, first render) in the same run.
+// alone (offscreen context, engine, add, first render), bare and with the
+// plugin's display defaults, in the same run.
 // Usage: first_frame [runs]   (needs a display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
@@ -112,8 +113,8 @@ int main(int argc, char **argv)
         << " runs each after one not counted; medians, each phase's end after the start)\n";
     for (const Sample &sample : samples) {
         widgetRun(sample.file);
-        libraryFirstFrameMs(sample.file, width, height);
-        std::vector<double> load, initialized, deferred, adding, loaded, frame, library;
+        libraryFirstFrameMs(sample.file, width, height, displayDefaults());
+        std::vector<double> load, initialized, deferred, adding, loaded, frame, library, libraryDressed;
         for (int i = 0; i < runs; ++i) {
             const std::optional<Phases> phases = widgetRun(sample.file);
             const double alone = libraryFirstFrameMs(sample.file, width, height);
@@ -126,6 +127,7 @@ int main(int argc, char **argv)
             loaded.push_back(phases->loaded);
             frame.push_back(phases->firstFrame);
             library.push_back(alone);
+            libraryDressed.push_back(libraryFirstFrameMs(sample.file, width, height, displayDefaults()));
         }
         if (frame.size() < size_t(runs)) {
             out << "  " << sample.label << ": could not be shown\n";
@@ -142,9 +144,13 @@ int main(int argc, char **argv)
                    .arg(summarize(adding).median, 0, 'f', 1)
                    .arg(summarize(loaded).median, 0, 'f', 1)
                    .arg(whole, 0, 'f', 1);
-        out << QString("  %1: F3DWidget first frame %2 | libf3d alone %3 | ratio %4\n")
-                   .arg(sample.label, describe(summarize(frame)), describe(summarize(library)))
-                   .arg(medianRatio(frame, library), 0, 'f', 2);
+        out << QString("  %1: F3DWidget first frame %2 | libf3d alone %3 | with grid and axis on %4\n")
+                   .arg(sample.label, describe(summarize(frame)), describe(summarize(library)),
+                        describe(summarize(libraryDressed)));
+        out << QString("  %1: ratio %2 to libf3d alone, %3 to libf3d with grid and axis on\n")
+                   .arg(sample.label)
+                   .arg(medianRatio(frame, library), 0, 'f', 2)
+                   .arg(medianRatio(frame, libraryDressed), 0, 'f', 2);
         out.flush();
     }
     return 0;

@@ -30,11 +30,7 @@ using namespace benchsupport;
 namespace {
 
 constexpr int frameTimeoutMs = 120000;
-// The display defaults the plugin starts its engine with.
-const std::vector<std::pair<const char *, const char *>> displayDefaults = {
-    {"render.grid.enable", "true"},
-    {"ui.axis", "true"},
-};
+
 
 QTextStream &out()
 {
@@ -82,7 +78,7 @@ void firstFrames(PluginHost &host, const std::vector<Sample> &samples, int runs)
         std::vector<double> plugin, library, libraryDressed, loadImpl, probe;
         // One run of each first, not counted: files and shaders are then in the caches for both.
         previewOnce(host, sample.file);
-        libraryFirstFrameMs(sample.file, size.width(), size.height(), displayDefaults);
+        libraryFirstFrameMs(sample.file, size.width(), size.height(), displayDefaults());
         bool failed = false;
         for (int i = 0; i < runs && !failed; ++i) {
             const std::optional<PreviewTimes> times = previewOnce(host, sample.file);
@@ -94,7 +90,7 @@ void firstFrames(PluginHost &host, const std::vector<Sample> &samples, int runs)
             loadImpl.push_back(times->loadImplMs);
             library.push_back(alone);
             libraryDressed.push_back(
-                libraryFirstFrameMs(sample.file, size.width(), size.height(), displayDefaults));
+                libraryFirstFrameMs(sample.file, size.width(), size.height(), displayDefaults()));
             probe.push_back(libraryProbeMs(sample.file));
         }
         if (failed) {
