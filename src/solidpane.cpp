@@ -38,6 +38,8 @@ SolidPane::~SolidPane()
         if (m_f3dWidget && m_loaded)
             saveDisplayIni();
         m_settings->sync();
+        if (m_settings->status() != QSettings::NoError)
+            qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
     }
     // Placed in the host's tool area the button is no longer ours by parent
     // link, and would stay there, dead, after the viewer.
@@ -139,6 +141,17 @@ void SolidPane::initSidebar()
     setSidebarVisible(m_sidebarVisible);
 }
 
+void SolidPane::flushSettings()
+{
+    m_settings->sync();
+    // Said once: every later write would fail the same way. What is in the file stays.
+    if (m_settings->status() == QSettings::NoError || m_settingsFailureShown)
+        return;
+    m_settingsFailureShown = true;
+    qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    emit sigCommand(ShowMessage, QStringLiteral("Failed to save settings"));
+}
+
 void SolidPane::toggleSidebar()
 {
     if (m_sidebar)
@@ -152,7 +165,7 @@ void SolidPane::setSidebarVisible(bool visible)
     m_sidebarVisible = visible;
     m_sidebar->setVisible(visible);
     m_settings->setValue(sidebarVisibleKey, visible);
-    m_settings->sync();
+    flushSettings();
 }
 
 void SolidPane::updateDPR(double ratio)

@@ -48,6 +48,7 @@ private:
     QStringList pluginArguments() const;
 
     // Settings
+    void flushSettings();
     void saveDisplayIni();
     void applyStoredDisplayOptions();
 
@@ -79,4 +80,5 @@ private:
     QSet<QString> m_overriddenKeys;
     bool m_sidebarVisible = true;
     bool m_loaded = false;
+    bool m_settingsFailureShown = false;
 };

@@ -73,7 +73,7 @@ void SolidPane::resetDisplayOptions()
     if (!m_f3dWidget || !m_loaded)
         return;
     applyDefaultDisplayOptions();
-    m_settings->sync();
+    flushSettings();
     syncSidebar(false);
     m_f3dWidget->update();
 }
@@ -83,7 +83,7 @@ void SolidPane::resetRenderOptions()
     if (!m_f3dWidget || !m_loaded)
         return;
     applyDefaultRenderOptions();
-    m_settings->sync();
+    flushSettings();
     syncSidebar(false);
     m_f3dWidget->update();
 }
@@ -123,10 +123,10 @@ void SolidPane::resetViewOptions()
     if (!applied && currentUp != QLatin1String("+Y") && upWasOverridden) {
         m_overriddenKeys.insert(upDirectionKey);
         if (m_settings)
-            m_settings->sync();
+            flushSettings();
     } else if (m_settings) {
         m_settings->setValue(upDirectionKey, currentUp);
-        m_settings->sync();
+        flushSettings();
     }
     syncSidebar(false);
     refreshSceneHierarchy();

@@ -79,7 +79,7 @@ void SolidPane::connectSidebar()
         if (m_f3dWidget->setUpDirection(direction)) {
             m_overriddenKeys.remove(QStringLiteral("camera_up_direction"));
             m_settings->setValue(QStringLiteral("camera_up_direction"), direction);
-            m_settings->sync();
+            flushSettings();
         }
         syncSidebar(false);
         refreshSceneHierarchy();
@@ -137,7 +137,7 @@ void SolidPane::setStoredOption(const char *option, const QString &value, const 
         return;
     m_settings->setValue(QString::fromLatin1(key), stored);
     if (flush)
-        m_settings->sync();
+        flushSettings();
 }
 
 void SolidPane::setBoolOption(const char *name, bool value)
@@ -229,7 +229,7 @@ void SolidPane::syncSidebar(bool save)
     }
     if (save && m_loaded) {
         saveDisplayIni();
-        m_settings->sync();
+        flushSettings();
     }
 }
 
