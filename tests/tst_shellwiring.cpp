@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QMetaMethod>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -236,6 +237,7 @@ private slots:
     void choicesCarryOverToTheNextPreview();
     void keyActionsStoreWhatTheyChange();
     void unwritableSettingsAreReported();
+    void animationPlaysWhenShownAndPausesOnItsKey();
 
 private:
     QString iniPath() const { return QCoreApplication::applicationDirPath() + "/solidpane.ini"; }
@@ -493,6 +495,27 @@ void TestShellWiring::unwritableSettingsAreReported()
     QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath()) : QString("chmod u+w '%1'").arg(iniPath())});
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), original);
+}
+
+void TestShellWiring::animationPlaysWhenShownAndPausesOnItsKey()
+{
+    Preview preview(model("animated"));
+    QVERIFY(preview.show());
+    const auto frame = [&preview] {
+        QTest::qWait(300);
+        return preview.view->grabFramebuffer();
+    };
+    const QImage first = frame();
+    QVERIFY(first != frame()); // it plays on its own
+    QVERIFY(preview.control<QPushButton>("pushButton_ani_play")->text() == "Pause");
+
+    // The play/pause key (K unless rebound); the sidebar follows.
+    preview.view->setFocus();
+    QTest::keyClick(preview.view, Qt::Key_K);
+    QVERIFY(!preview.view->isAnimationRunning());
+    QCOMPARE(preview.control<QPushButton>("pushButton_ani_play")->text(), QString("Play"));
+    const QImage paused = frame();
+    QCOMPARE(frame(), paused);
 }
 
 QTEST_MAIN(TestShellWiring)
