@@ -27,6 +27,9 @@ SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
 {
     qDebug() << "[SolidPane]" << this;
     m_settings = new QSettings(getIniPath(), QSettings::IniFormat, this);
+    // Written to a temporary file and renamed: a crash or a full disk never
+    // leaves half a file, and the key bindings already there survive.
+    m_settings->setAtomicSyncRequired(true);
     m_sidebarVisible = m_settings->value(sidebarVisibleKey, true).toBool();
     m_shortcutMap.load(*m_settings);
 }
