@@ -24,6 +24,43 @@ double numberOr(const QVariant &value, double fallback)
     return ok ? number : fallback;
 }
 
+using State = SidebarWnd::State;
+
+// State fields that show one engine option each.
+const struct
+{
+    bool State::*field;
+    const char *option;
+} flagFields[] = {
+    {&State::showAxis, "ui.axis"},
+    {&State::showGrid, "render.grid.enable"},
+    {&State::showEdges, "render.show_edges"},
+    {&State::showScalarBar, "ui.scalar_bar"},
+    {&State::showMetadata, "ui.metadata"},
+    {&State::showFps, "ui.fps"},
+    {&State::ambientOcclusion, "render.effect.ambient_occlusion"},
+    {&State::toneMapping, "render.effect.tone_mapping"},
+    {&State::orthographic, "scene.camera.orthographic"},
+    {&State::hdriAmbient, "render.hdri.ambient"},
+    {&State::volumeRendering, "model.volume.enable"},
+    {&State::unlit, "model.unlit"},
+    {&State::checkerboard, "model.checkerboard.enable"},
+    {&State::normalGlyphs, "model.normal_glyphs.enable"},
+};
+
+const struct
+{
+    QString State::*field;
+    const char *option;
+} textFields[] = {
+    {&State::pointSprites, "model.point_sprites.type"},
+    {&State::antialiasing, "render.effect.antialiasing.mode"},
+    {&State::blending, "render.effect.blending.mode"},
+    {&State::skybox, "render.background.skybox"},
+    {&State::coloring, "model.coloring"},
+    {&State::backface, "render.backface_type"},
+};
+
 } // namespace
 
 void SolidPane::connectView()
@@ -181,45 +218,25 @@ void SolidPane::syncSidebar(bool save)
         return;
     F3DWidget &view = *m_f3dWidget;
     qDebug() << "[SolidPane]" << "syncSidebar" << m_f3dWidget;
-    const auto flag = [&view](const char *option) { return view.getOption(QString::fromLatin1(option)).toBool(); };
-    const auto text = [&view](const char *option) { return view.getOption(QString::fromLatin1(option)).toString(); };
-    const auto number = [&view](const char *option, double fallback) {
-        return numberOr(view.getOption(QString::fromLatin1(option)), fallback);
-    };
+    const auto option = [&view](const char *name) { return view.getOption(QString::fromLatin1(name)); };
 
-    SidebarWnd::State state;
-    state.showAxis = flag("ui.axis");
-    state.showGrid = flag("render.grid.enable");
-    state.showEdges = flag("render.show_edges");
-    state.showScalarBar = flag("ui.scalar_bar");
-    state.showMetadata = flag("ui.metadata");
-    state.showFps = flag("ui.fps");
-    state.ambientOcclusion = flag("render.effect.ambient_occlusion");
-    state.toneMapping = flag("render.effect.tone_mapping");
-    state.orthographic = flag("scene.camera.orthographic");
-    state.hdriAmbient = flag("render.hdri.ambient");
-    state.volumeRendering = flag("model.volume.enable");
+    State state;
+    for (const auto &[field, name] : flagFields)
+        state.*field = option(name).toBool();
+    for (const auto &[field, name] : textFields)
+        state.*field = option(name).toString();
     state.volumeFile = view.isVolumeFile();
-    state.unlit = flag("model.unlit");
-    state.checkerboard = flag("model.checkerboard.enable");
-    state.normalGlyphs = flag("model.normal_glyphs.enable");
     state.hasAnimation = view.hasAnimation();
     state.animationPlaying = view.isAnimationRunning();
     state.animationLoop = view.isAnimationLoopEnabled();
     state.animationReverse = view.isAnimationReverse();
-    state.pointSprites = text("model.point_sprites.type");
-    state.antialiasing = text("render.effect.antialiasing.mode");
-    state.blending = text("render.effect.blending.mode");
-    state.skybox = text("render.background.skybox");
-    state.coloring = text("model.coloring");
-    state.backface = text("render.backface_type");
     state.upDirection = view.upDirection();
     state.animationIndex = view.getAnimationSelection();
     state.cameraCount = view.getCameraCount();
     state.cameraIndex = view.getCameraIndex();
-    state.opacityPercent = qRound(100 * number("model.color.opacity", 1));
-    state.blurAmount = qRound(number("render.background.blur_coc", 20));
-    state.gridReflectionPercent = qRound(100 * number("render.grid.reflection", 0));
+    state.opacityPercent = qRound(100 * numberOr(option("model.color.opacity"), 1));
+    state.blurAmount = qRound(numberOr(option("render.background.blur_coc"), 20));
+    state.gridReflectionPercent = qRound(100 * numberOr(option("render.grid.reflection"), 0));
     state.animationSpeed = view.getAnimationSpeed();
 
     if (m_sidebar) {
