@@ -237,15 +237,20 @@ QString writePlyPointCloud(const QString &path, int count)
     return writeFile(path, text) ? path : QString();
 }
 
-QString writeMetaImageVolume(const QString &path)
+QString writeMetaImageVolume(const QString &path, int size)
 {
-    constexpr int size = 16;
-    QByteArray bytes = "ObjectType = Image\nNDims = 3\nDimSize = 16 16 16\nElementSpacing = 1 1 1\n"
-                       "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n";
+    QByteArray bytes = QStringLiteral("ObjectType = Image\nNDims = 3\nDimSize = %1 %1 %1\nElementSpacing = 1 1 1\n"
+                                      "ElementType = MET_UCHAR\nElementDataFile = LOCAL\n")
+                           .arg(size)
+                           .toLatin1();
+    bytes.reserve(bytes.size() + size * size * size);
+    // Distances in units of a 16-voxel volume, so every size shows the same ball.
+    const float centre = (size - 1) / 2.0f;
+    const float unit = 16.0f / size;
     for (int z = 0; z < size; ++z)
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x) {
-                const double d = QVector3D(x - 7.5f, y - 7.5f, z - 7.5f).length();
+                const double d = QVector3D(x - centre, y - centre, z - centre).length() * unit;
                 bytes.append(char(d < 7 ? 255 - int(d * 30) : 0));
             }
     return writeFile(path, bytes) ? path : QString();

@@ -26,8 +26,8 @@ QString writeObjCube(const QString &path);
 // ASCII PLY point cloud: `count` points on the unit sphere, no faces.
 QString writePlyPointCloud(const QString &path, int count = 2000);
 
-// MetaImage volume in one file (.mha): a 16x16x16 unsigned-char ball.
-QString writeMetaImageVolume(const QString &path);
+// MetaImage volume in one file (.mha): a `size`^3 unsigned-char ball.
+QString writeMetaImageVolume(const QString &path, int size = 16);
 
 // STEP (AP214) B-rep of the box from (0,0,0) to (10,10,10) mm.
 QString writeStepBox(const QString &path);
