@@ -147,7 +147,8 @@ bool F3DWidget::initEngine()
                 [&] { options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString()); });
         applyCameraIndex(m_argCameraIndex.value_or(-1));
 
-        m_engine->getWindow().setSize(width(), height());
+        const QSize pixels = framebufferSize(width(), height());
+        m_engine->getWindow().setSize(pixels.width(), pixels.height());
         applyUIScale();
         created = true;
     });
@@ -213,11 +214,21 @@ bool F3DWidget::needsProgressiveFrames()
         || getOption(QStringLiteral("render.raytracing.enable")).toBool();
 }
 
+QSize F3DWidget::framebufferSize(int w, int h) const
+{
+    // Qt sizes widgets in device-independent pixels, but the framebuffer the
+    // library draws into has device pixels: on a scaled screen the picture
+    // would otherwise fill only a corner of it.
+    const qreal ratio = devicePixelRatioF();
+    return QSize(qRound(w * ratio), qRound(h * ratio));
+}
+
 void F3DWidget::resizeGL(int w, int h)
 {
     if (!m_engine)
         return;
-    f3dguard::guarded([&] { m_engine->getWindow().setSize(w, h); });
+    const QSize pixels = framebufferSize(w, h);
+    f3dguard::guarded([&] { m_engine->getWindow().setSize(pixels.width(), pixels.height()); });
     requestRender();
 }
 

@@ -144,6 +144,7 @@ private:
     void requestRender();
     bool needsProgressiveFrames();
     void applyUIScale();
+    QSize framebufferSize(int w, int h) const;
 
     // Loading
     void loadModelInBackground();

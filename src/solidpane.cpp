@@ -5,6 +5,7 @@
 #include "host/viewoptions.h"
 #include "inipath.h"
 #include "panestyle.h"
+#include "sidebarwnd.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -26,6 +27,9 @@ SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
 {
     qDebug() << "[SolidPane]" << this;
     m_settings = new QSettings(getIniPath(), QSettings::IniFormat, this);
+    // Written to a temporary file and renamed: a crash or a full disk never
+    // leaves half a file, and the key bindings already there survive.
+    m_settings->setAtomicSyncRequired(true);
     m_sidebarVisible = m_settings->value(sidebarVisibleKey, true).toBool();
     m_shortcutMap.load(*m_settings);
 }
@@ -34,7 +38,11 @@ SolidPane::~SolidPane()
 {
     if (m_settings) {
         m_settings->setValue(sidebarVisibleKey, m_sidebarVisible);
+        if (m_f3dWidget && m_loaded)
+            saveDisplayIni();
         m_settings->sync();
+        if (m_settings->status() != QSettings::NoError)
+            qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
     }
     // Placed in the host's tool area the button is no longer ours by parent
     // link, and would stay there, dead, after the viewer.
@@ -70,8 +78,7 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     m_f3dWidget = new F3DWidget(this);
     m_f3dWidget->setShortcutMap(&m_shortcutMap);
 
-    const QStringList arguments =
-        options() ? options()->property(QStringLiteral("plugin_cmd")).toStringList() : QStringList();
+    const QStringList arguments = pluginArguments();
     m_overriddenKeys.clear();
 
     QString up = F3DWidget::parseUpDirectionFromArgs(arguments);
@@ -87,6 +94,7 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(m_f3dWidget, 0);
+    row->addWidget(m_sidebar, 0);
     // Without a layout from the host the viewer's own main layout holds the row.
     (contentLayout ? contentLayout : static_cast<QBoxLayout *>(layout()))->addLayout(row);
 
@@ -101,15 +109,23 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     } else {
         m_sidebarButton->hide();
     }
+    syncSidebar(false);
     updateTheme(options() ? options()->theme() : 0);
     updateDPR(optionRatio());
     emit sigCommand(LoadState, LoadSucceeded);
 }
 
+QStringList SolidPane::pluginArguments() const
+{
+    return options() ? options()->property(QStringLiteral("plugin_cmd")).toStringList() : QStringList();
+}
+
 void SolidPane::initSidebar()
 {
+    m_sidebar = new SidebarWnd(this);
     m_sidebarButton = new QToolButton(this);
     m_loaded = false;
+    m_sidebar->setShortcutMap(&m_shortcutMap);
 
     const QString keys = m_shortcutMap.text(shortcut::ToggleSidebar);
     m_sidebarButton->setToolTip(keys.isEmpty() ? QStringLiteral("Sidebar") : QStringLiteral("Sidebar (%1)").arg(keys));
@@ -119,19 +135,47 @@ void SolidPane::initSidebar()
     if (m_shortcutMap.isBound(shortcut::ToggleSidebar)) {
         m_sidebarShortcut = new QShortcut(m_shortcutMap.sequence(shortcut::ToggleSidebar), this);
         m_sidebarShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(m_sidebarShortcut, &QShortcut::activated, this, &SolidPane::toggleSidebar);
     }
-    // The sidebar panel joins here: created with the button, placed beside the
-    // 3D view, and toggled by the button's clicks and the shortcut.
+    connect(m_sidebarButton, &QToolButton::clicked, this, &SolidPane::toggleSidebar);
 
-    connect(m_f3dWidget, &F3DWidget::sigError, this,
-            [this](const QString &message) { emit sigCommand(ShowMessage, message); });
-    connect(m_f3dWidget, &F3DWidget::sigInfoToast, this,
-            [this](const QString &message) { emit sigCommand(ShowMessage, message); });
+    connectView();
+    connectSidebar();
+    setSidebarVisible(m_sidebarVisible);
+}
+
+void SolidPane::flushSettings()
+{
+    m_settings->sync();
+    // Said once: every later write would fail the same way. What is in the file stays.
+    if (m_settings->status() == QSettings::NoError || m_settingsFailureShown)
+        return;
+    m_settingsFailureShown = true;
+    qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    emit sigCommand(ShowMessage, QStringLiteral("Failed to save settings"));
+}
+
+void SolidPane::toggleSidebar()
+{
+    if (m_sidebar)
+        setSidebarVisible(!m_sidebar->isVisible());
+}
+
+void SolidPane::setSidebarVisible(bool visible)
+{
+    if (!m_sidebar)
+        return;
+    m_sidebarVisible = visible;
+    m_sidebar->setVisible(visible);
+    m_settings->setValue(sidebarVisibleKey, visible);
+    flushSettings();
 }
 
 void SolidPane::updateDPR(double ratio)
 {
     ratio = panestyle::effectiveRatio(ratio);
+    if (m_sidebar)
+        m_sidebar->updateDPR(ratio);
     if (m_sidebarButton) {
         const int button = panestyle::toggleButtonSide(ratio);
         const int icon = panestyle::toggleIconSide(ratio);
@@ -154,6 +198,8 @@ void SolidPane::updateTheme(int)
     if (m_f3dWidget)
         m_f3dWidget->setOption(QStringLiteral("render.background.color"),
                                panestyle::backgroundColorText(palette.color(QPalette::Window)));
+    if (m_sidebar)
+        m_sidebar->updateTheme();
 }
 
 void SolidPane::onCopyTriggered()
@@ -167,9 +213,11 @@ void SolidPane::keyPressEvent(QKeyEvent *event)
     const shortcut::Action action = m_shortcutMap.resolve(shortcut::sequenceFromEvent(*event));
     switch (action) {
     case shortcut::ToggleSidebar:
+        toggleSidebar();
+        event->accept();
+        return;
     case shortcut::ResetViewOptions:
-        // The viewer's own keys go no further; what they act on (the sidebar
-        // panel, the option groups) joins with the sidebar.
+        resetViewOptions();
         event->accept();
         return;
     case shortcut::Count:

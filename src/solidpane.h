@@ -1,6 +1,7 @@
-// The viewer handed to the host: it lays out the 3D view, puts the sidebar
-// toggle into the host's tool area, keeps the settings file and the key
-// bindings, starts loading the file and answers the host's calls.
+// The viewer handed to the host: it lays out the 3D view and the sidebar, puts
+// the sidebar toggle into the host's tool area, keeps the settings file and the
+// key bindings, connects every sidebar control to the view, starts loading the
+// file and answers the host's calls.
 #pragma once
 
 #include "host/viewerbase.h"
@@ -37,9 +38,36 @@ protected:
 
 private:
     void initSidebar();
+    void connectView();
+    void connectSidebar();
+    void setSidebarVisible(bool visible);
+    void toggleSidebar();
     QString getIniPath() const;
     // The option record's device pixel ratio, or 0 without a record.
     double optionRatio() const;
+    QStringList pluginArguments() const;
+
+    // Settings
+    void flushSettings();
+    void saveDisplayIni();
+    void applyStoredDisplayOptions();
+
+    // Wiring
+    void onLoadFinished();
+    void onOptionChanged(shortcut::Action action);
+    void setStoredOption(const char *option, const QString &value, const char *key, const QVariant &stored,
+                         bool flush = true);
+    void syncSidebar(bool save);
+    void refreshSceneHierarchy();
+    void setBoolOption(const char *name, bool value);
+    void applyDefaultDisplayOptions();
+    void applyDefaultRenderOptions();
+    void applyDefaultInspectOptions();
+    void resetDisplayOptions();
+    void resetRenderOptions();
+    void resetInspectOptions();
+    void resetSceneHierarchy();
+    void resetViewOptions();
 
     QSettings *m_settings = nullptr;
     // Guarded: once in the host's tool area the button is the host's child,
@@ -52,4 +80,5 @@ private:
     QSet<QString> m_overriddenKeys;
     bool m_sidebarVisible = true;
     bool m_loaded = false;
+    bool m_settingsFailureShown = false;
 };

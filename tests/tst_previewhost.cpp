@@ -4,6 +4,7 @@
 #include "fixtures.h"
 
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,9 +49,13 @@ private slots:
     void refusalsWriteNoImage_data();
     void refusalsWriteNoImage();
     void helpNamesEveryOption();
+    void previewWithTheSidebar_data();
+    void previewWithTheSidebar();
 
 private:
     Run runHost(const QStringList &arguments);
+    // The sidebar's visibility for the next runs, as the settings file keeps it.
+    void keepSidebarVisible(bool visible);
 
     QTemporaryDir m_dir;
     QString m_plugin;
@@ -64,6 +69,14 @@ void TestPreviewHost::initTestCase()
     m_plugin = m_dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
     QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, m_plugin));
     QVERIFY(QDir().mkpath(SCREENSHOT_DIR));
+    // The checks of the view's centre want the view across the whole window.
+    keepSidebarVisible(false);
+}
+
+void TestPreviewHost::keepSidebarVisible(bool visible)
+{
+    QSettings settings(m_dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat);
+    settings.setValue("sidebar_visible", visible);
 }
 
 Run TestPreviewHost::runHost(const QStringList &arguments)
@@ -162,6 +175,31 @@ void TestPreviewHost::helpNamesEveryOption()
     QCOMPARE(run.status, 0);
     for (const char *option : {"--plugin", "--theme", "--dpr", "--arg", "--size", "--screenshot", "--timeout", "FILE"})
         QVERIFY2(run.out.contains(option), option);
+}
+
+void TestPreviewHost::previewWithTheSidebar_data()
+{
+    QTest::addColumn<QString>("theme");
+    QTest::newRow("light") << "light";
+    QTest::newRow("dark") << "dark";
+}
+
+void TestPreviewHost::previewWithTheSidebar()
+{
+    QFETCH(QString, theme);
+    keepSidebarVisible(true);
+    const QString image = QString(SCREENSHOT_DIR) + "/preview-" + theme + ".png";
+    QFile::remove(image);
+    const QString model = fixtures::writeGltfWithCameras(m_dir.filePath("assembly.gltf"));
+    const Run run = runHost({model, "--size", "900x640", "--theme", theme, "--screenshot", image});
+    keepSidebarVisible(false);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QImage shot(image);
+    QCOMPARE(shot.size(), QSize(900, 640));
+    // The view takes the left part, the sidebar the right: both carry more than one colour.
+    const QImage view = shot.copy(0, 0, 300, 640), sidebar = shot.copy(700, 0, 200, 640);
+    QVERIFY(dominantColour(view) != view.pixel(150, 320));
+    QVERIFY(dominantColour(sidebar) != qRgb(0, 0, 0));
 }
 
 QTEST_MAIN(TestPreviewHost)

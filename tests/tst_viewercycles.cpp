@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -89,6 +90,9 @@ bool TestViewerCycles::cycle(PluginHost &host, const Model &model, QString *why)
 
 void TestViewerCycles::openFilesAndAliasesDoNotGrow()
 {
+    // Qt's worker threads each hold an event descriptor while they live; idle
+    // ones would otherwise linger for half a minute and count as open files.
+    QThreadPool::globalInstance()->setExpiryTimeout(0);
     PluginHost host(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
     QVERIFY2(host.factory(), qPrintable(host.error()));
     QVERIFY(host.show());
