@@ -1,7 +1,8 @@
 // The plugin's figures as the host sees them, all in one run: first frame
 // after loadImpl for meshes of 10 k, 100 k and 1 M triangles and a 128^3
 // volume next to libf3d alone, the part of it loadImpl takes, CPU time of an
-// idle preview, memory per viewer cycle, and the sidebar's node tree fill.
+// idle preview, memory per viewer cycle, the sidebar's node tree fill, and
+// one sync of the sidebar with the 3D view.
 // Usage: plugin_figures [runs]   (needs a display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
@@ -18,6 +19,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextStream>
 
 #include <algorithm>
@@ -239,11 +241,52 @@ void sidebarTree(int runs)
     out().flush();
 }
 
-// SolidPane::syncSidebar reads the 3D view into the sidebar. The sidebar is not
-// yet part of the viewer, so there is nothing of it to time through the plugin.
-void syncSidebarCost()
+// When the viewer's syncSidebar began: it writes its log line first.
+qint64 syncStartNs = -1;
+int syncCount = 0;
+void noteSyncStart(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    out() << "SolidPane::syncSidebar: not measured, the viewer does not show the sidebar yet\n";
+    if (message.startsWith(QLatin1String("[SolidPane] syncSidebar"))) {
+        syncStartNs = skimo::monotonicNanoseconds();
+        ++syncCount;
+    }
+}
+
+// SolidPane::syncSidebar reads the 3D view into the sidebar. The play key on an
+// animated model pauses or resumes it, which asks for exactly one sync: timed
+// from the sync's log line to the return of the key press, and the press whole.
+void syncSidebarCost(PluginHost &host, const QString &animated, int runs)
+{
+    HostedViewer hosted(host, animated);
+    QOpenGLWidget *view = hosted.view();
+    FrameWatch frames(view);
+    if (hosted.loadState() != ViewerBase::LoadSucceeded || !view || !frames.waitForContent(frameTimeoutMs)) {
+        out() << "SolidPane::syncSidebar: the animated model could not be shown\n";
+        return;
+    }
+    runEventLoop(300);
+    std::vector<double> sync, press;
+    bool once = true;
+    qInstallMessageHandler(noteSyncStart);
+    for (int i = 0; i < 2 * runs; ++i) {
+        syncCount = 0;
+        const qint64 start = skimo::monotonicNanoseconds();
+        QTest::keyClick(view, Qt::Key_K);
+        const qint64 end = skimo::monotonicNanoseconds();
+        once = once && syncCount == 1;
+        sync.push_back((end - syncStartNs) / 1e6);
+        press.push_back((end - start) / 1e6);
+        runEventLoop(100);
+    }
+    silenceLog();
+    if (!once) {
+        out() << "SolidPane::syncSidebar: the play key did not ask for exactly one sync; not timed\n";
+        return;
+    }
+    out() << QString("SolidPane::syncSidebar on an animated model (%1 pauses and resumes by key): %2; "
+                     "the whole key press %3\n")
+                 .arg(2 * runs)
+                 .arg(describe(summarize(sync)), describe(summarize(press)));
     out().flush();
 }
 
@@ -275,6 +318,6 @@ int main(int argc, char **argv)
     idleCpu(host, samples[1].file);
     memoryPerCycle(host, samples[0].file);
     sidebarTree(runs);
-    syncSidebarCost();
+    syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs);
     return 0;
 }
