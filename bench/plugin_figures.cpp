@@ -33,7 +33,6 @@ namespace {
 
 constexpr int frameTimeoutMs = 120000;
 
-
 QTextStream &out()
 {
     static QTextStream stream(stdout);
@@ -145,8 +144,9 @@ void idleCpu(PluginHost &host, const QString &file)
     out().flush();
 }
 
-void memoryPerCycle(PluginHost &host, const QString &file)
+void memoryPerCycle(PluginHost &host, const Sample &sample)
 {
+    const QString &file = sample.file;
     constexpr int warmUp = 5;
     constexpr int cycles = 40;
     const QSize size = host.contentParent()->size();
@@ -161,9 +161,10 @@ void memoryPerCycle(PluginHost &host, const QString &file)
     staying.create();
     const double shared = residentGrowthKiB(
         [&] { libraryFirstFrameMs(file, size.width(), size.height(), {}, &staying); }, warmUp, cycles);
-    out() << QString("Resident memory per cycle (%1 cycles after %2 not counted, 10k triangles, %3x%4):\n")
+    out() << QString("Resident memory per cycle (%1 cycles after %2 not counted, %3, %4x%5):\n")
                  .arg(cycles)
                  .arg(warmUp)
+                 .arg(QLatin1String(sample.label))
                  .arg(size.width())
                  .arg(size.height())
           << QString("  viewer created, loaded, first frame, destroyed: %1 KiB (%2 of %3 shown)\n")
@@ -316,7 +317,7 @@ int main(int argc, char **argv)
 
     firstFrames(host, samples, runs);
     idleCpu(host, samples[1].file);
-    memoryPerCycle(host, samples[0].file);
+    memoryPerCycle(host, samples[0]);
     sidebarTree(runs);
     syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs);
     return 0;

@@ -165,11 +165,14 @@ void TestMalformedFiles::initTestCase()
 
     int shown = 0, refused = 0;
     for (const Case &item : qAsConst(m_cases)) {
-        shown += item.outcome.finished && item.outcome.exitCode == 0;
-        refused += item.outcome.finished && item.outcome.exitCode == 1;
+        const Outcome &outcome = item.outcome;
+        if (!outcome.finished || outcome.crashed || hasSanitizerReport(outcome.err))
+            continue;
+        shown += outcome.exitCode == 0;
+        refused += outcome.exitCode == 1;
     }
-    qInfo("%d files previewed: %d shown, %d refused, %d crashed or hung", int(m_cases.size()), shown, refused,
-          int(m_cases.size()) - shown - refused);
+    qInfo("%d files previewed: %d shown, %d refused, %d otherwise (crashed, hung or reported by a sanitizer)",
+          int(m_cases.size()), shown, refused, int(m_cases.size()) - shown - refused);
 }
 
 void TestMalformedFiles::addCase(const QString &name, const QString &path, bool mustShow)
@@ -295,7 +298,7 @@ void TestMalformedFiles::directoryIsRefusedByTheViewer()
     QVERIFY(host.show());
     HostedViewer hosted(host, folder);
     QCOMPARE(hosted.loadState(), int(ViewerBase::LoadFailed));
-    QVERIFY(hosted.messages().isEmpty());
+    // Nothing is scheduled for a refused file: no message comes later either.
     QTest::qWait(200);
     QVERIFY(hosted.messages().isEmpty());
     QVERIFY(aliasFilesBelow(m_dir.filePath("viewer")).isEmpty());
