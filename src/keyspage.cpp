@@ -151,4 +151,15 @@ int documentHeight(const QString &html, const QFont &font, int width)
     return int(std::ceil(document.size().height()));
 }
 
+int HeightMemo::height(const QString &html, const QFont &font, int width)
+{
+    if (width != m_width || font != m_font || html != m_html) {
+        m_height = documentHeight(html, font, width);
+        m_html = html;
+        m_font = font;
+        m_width = width;
+    }
+    return m_height;
+}
+
 } // namespace keyspage

@@ -64,4 +64,19 @@ int fallbackTextWidth(int sidebarMinimumWidth, int sidebarWidth, double scale, i
 // Height of `html` laid out at `width` with `font` as default, rounded up.
 int documentHeight(const QString &html, const QFont &font, int width);
 
+// documentHeight that remembers its last answer: laying out the page takes
+// milliseconds, and the sidebar asks again with the same text, font and width
+// several times while a viewer is set up.
+class HeightMemo
+{
+public:
+    int height(const QString &html, const QFont &font, int width);
+
+private:
+    QString m_html;
+    QFont m_font;
+    int m_width = -1;
+    int m_height = 0;
+};
+
 } // namespace keyspage

@@ -2,6 +2,7 @@
 // controls into one signal and shows whatever state the viewer hands it.
 #pragma once
 
+#include "keyspage.h"
 #include "scenehierarchy.h"
 
 #include <QList>
@@ -147,6 +148,7 @@ private:
     bool m_playing = true;   // true shows "Pause", false "Play"
     bool m_updating = false; // set while the sidebar writes its own controls: handlers stay silent
     double m_dpr = 1.0;
+    keyspage::HeightMemo m_keysHeight;
     const shortcut::Map *m_shortcuts = nullptr; // not owned
     Ui_SidebarWnd *m_ui = nullptr;              // owned
 };

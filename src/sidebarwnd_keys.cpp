@@ -60,7 +60,7 @@ void SidebarWnd::updateKeysHeight()
                                             m_ui->scrollArea_keys->verticalScrollBar()->sizeHint().width(),
                                             margins);
     }
-    const int height = keyspage::documentHeight(label->text(), label->font(), width);
+    const int height = m_keysHeight.height(label->text(), label->font(), width);
     if (height != label->minimumHeight())
         label->setMinimumHeight(height);
 }

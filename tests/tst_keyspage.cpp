@@ -88,6 +88,7 @@ private slots:
     void sidebarShowsMapAndMeasures();
     void hiddenLabelUsesSidebarWidth();
     void labelResizeRemeasures();
+    void heightMemoFollowsEveryInput();
 };
 
 void TestKeysPage::sizes_data()
@@ -268,6 +269,36 @@ void TestKeysPage::labelResizeRemeasures()
     // Measuring again gives the same height and leaves it alone.
     QCoreApplication::sendEvent(label, &resize);
     QCOMPARE(label->minimumHeight(), measured);
+}
+
+void TestKeysPage::heightMemoFollowsEveryInput()
+{
+    const QString shortText = QStringLiteral("<p>") + QString("word ").repeated(60) + "</p>";
+    const QString longText = shortText.repeated(2);
+    QFont small = QApplication::font();
+    small.setPixelSize(10);
+    QFont large = small;
+    large.setPixelSize(20);
+
+    struct Step
+    {
+        QString html;
+        QFont font;
+        int width;
+    };
+    // Each step changes one input from the one before, so a stale answer shows.
+    const QList<Step> steps{{shortText, small, 200}, {shortText, small, 200}, {shortText, small, 120},
+                            {shortText, large, 120}, {longText, large, 120},  {shortText, small, 200}};
+    keyspage::HeightMemo memo;
+    int previous = -1;
+    for (int i = 0; i < steps.size(); ++i) {
+        const Step &step = steps[i];
+        const int expected = keyspage::documentHeight(step.html, step.font, step.width);
+        QCOMPARE(memo.height(step.html, step.font, step.width), expected);
+        if (i != 1)
+            QVERIFY2(expected != previous, qPrintable(QString("step %1 does not change the height").arg(i)));
+        previous = expected;
+    }
 }
 
 QTEST_MAIN(TestKeysPage)
