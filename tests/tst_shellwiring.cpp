@@ -260,7 +260,10 @@ void TestShellWiring::initTestCase()
 
 void TestShellWiring::init()
 {
-    // Each test starts from no settings file at all.
+    // Each test starts from no settings file at all. Qt keeps the writes that
+    // failed (see unwritableSettingsAreReported) for the file's next sync, which
+    // would carry them into the next test: they are made here, then removed.
+    QSettings(iniPath(), QSettings::IniFormat).sync();
     QFile::remove(iniPath());
     testlog::lines.clear();
 }
