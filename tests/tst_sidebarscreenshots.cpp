@@ -1,5 +1,5 @@
 // Pictures of the sidebar for a person to look at: each page in a light and a
-// dark palette, written as PNG files into the build tree.
+// dark palette at three scales, written as PNG files into the build tree.
 
 #include "shortcut.h"
 #include "sidebarwnd.h"
@@ -121,11 +121,15 @@ void TestSidebarScreenshots::pages_data()
     QTest::addColumn<bool>("dark");
     QTest::addColumn<double>("scale");
     const char *names[] = {"basic", "more", "keys"};
-    for (int page = 0; page < 3; ++page) {
-        QTest::newRow(qPrintable(QStringLiteral("%1_light").arg(names[page]))) << page << false << 1.0;
-        QTest::newRow(qPrintable(QStringLiteral("%1_dark").arg(names[page]))) << page << true << 1.0;
+    for (double scale : {1.0, 1.5, 2.0}) {
+        const QString suffix = scale == 1.0 ? QString() : QStringLiteral("_scale%1").arg(scale);
+        for (int page = 0; page < 3; ++page) {
+            for (bool dark : {false, true}) {
+                const QString name = QStringLiteral("%1_%2%3").arg(names[page], dark ? "dark" : "light", suffix);
+                QTest::newRow(qPrintable(name)) << page << dark << scale;
+            }
+        }
     }
-    QTest::newRow("basic_light_scale1.5") << 0 << false << 1.5;
 }
 
 void TestSidebarScreenshots::pages()
