@@ -1,5 +1,7 @@
 #include "framecapture.h"
 
+#include "host/viewerbase.h"
+
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QWidget>
@@ -45,6 +47,7 @@ void FrameCapture::onFrameSwapped()
 {
     if (m_done)
         return;
+    m_lastSwapNs = skimo::monotonicNanoseconds();
     if (m_contentSeen) {
         m_quiet.start();
         // Frames that keep coming are an animation: its first frame is the one.
@@ -67,6 +70,7 @@ void FrameCapture::inspect()
     for (QOpenGLWidget *view : m_views) {
         if (view->isVisible() && hasContent(view->grabFramebuffer())) {
             m_contentSeen = true;
+            m_contentNs = m_lastSwapNs;
             m_firstContent = grabWindow();
             m_quiet.start();
             return;
@@ -99,16 +103,23 @@ QImage FrameCapture::grabWindow() const
     return image;
 }
 
+qint64 FrameCapture::contentNs() const
+{
+    return m_contentNs;
+}
+
 bool FrameCapture::hasContent(const QImage &image)
 {
     if (image.isNull())
         return false;
+    // An RGB32 image may carry any alpha bytes (a framebuffer's, say): only
+    // the colour counts.
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
-    const QRgb first = pixels.pixel(0, 0);
+    const QRgb first = pixels.pixel(0, 0) & RGB_MASK;
     for (int y = 0; y < pixels.height(); ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
         for (int x = 0; x < pixels.width(); ++x) {
-            if (line[x] != first)
+            if ((line[x] & RGB_MASK) != first)
                 return true;
         }
     }

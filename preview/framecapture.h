@@ -24,6 +24,9 @@ public:
 
     // Whether an image shows more than one colour.
     static bool hasContent(const QImage &image);
+    // When the first frame with content was swapped (the host's load clock,
+    // nanoseconds), or -1 before it.
+    qint64 contentNs() const;
 
 Q_SIGNALS:
     void captured(const QImage &image);
@@ -45,4 +48,6 @@ private:
     bool m_contentSeen = false;
     bool m_done = false;
     int m_framesSinceContent = 0;
+    qint64 m_lastSwapNs = -1;
+    qint64 m_contentNs = -1;
 };

@@ -8,6 +8,7 @@
 #include "previewargs.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
+#include "sequencerun.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));
 
-    if (!QFileInfo(args.file).isFile())
+    if (!args.each && !QFileInfo(args.file).isFile())
         return fail(QStringLiteral("no such file: %1").arg(args.file));
 
     const QString pluginPath = choosePluginPath(args.plugin, QApplication::applicationDirPath(),
@@ -60,7 +61,7 @@ int main(int argc, char **argv)
     QString error;
     if (!plugin.readMetadata(&error))
         return fail(error);
-    if (!plugin.previews(args.file)) {
+    if (!args.each && !plugin.previews(args.file)) {
         const QString suffix = QFileInfo(args.file).suffix();
         const QString kind = suffix.isEmpty() ? QStringLiteral("files without an extension")
                                               : QStringLiteral(".%1 files").arg(suffix);
@@ -72,6 +73,12 @@ int main(int argc, char **argv)
         return fail(error);
 
     PreviewWindow window;
+    if (args.each) {
+        window.setWindowTitle(QStringLiteral("solidpane-preview"));
+        window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+        QTextStream out(stdout);
+        return sequencerun::run(window, *factory, plugin, args, out);
+    }
     window.setWindowTitle(QStringLiteral("%1 - solidpane-preview").arg(QFileInfo(args.file).fileName()));
     ViewerBase *viewer = factory->createViewer(window.viewerParent());
     if (!viewer)

@@ -17,8 +17,16 @@ const char description[] =
     "(the 3D view drawn and the frames that refine it done; of a playing\n"
     "animation, its first frame), which is written as PNG; then the program exits.\n"
     "\n"
-    "Exit status: 0 done; 1 the file, the plugin or the loading failed, or the\n"
-    "viewer reported a message before the screenshot; 2 bad command line.";
+    "With --each the files are previewed one after another in this process, a new\n"
+    "viewer for each, as the host application makes them. Each is waited for until\n"
+    "its first fully rendered frame or its message, and one tab-separated row is\n"
+    "printed per file: the path, shown or refused, the milliseconds from loadImpl to\n"
+    "that frame or message, and the message. The last line gives this process's\n"
+    "peak resident memory.\n"
+    "\n"
+    "Exit status: 0 done (with --each: every file was answered); 1 the file, the\n"
+    "plugin or the loading failed, or the viewer reported a message before the\n"
+    "screenshot; 2 bad command line.";
 
 struct OptionInfo
 {
@@ -35,7 +43,8 @@ const OptionInfo optionTable[] = {
     {"arg", "TEXT", "One plugin argument, e.g. --arg=--render.grid.enable=0; repeat for more."},
     {"size", "WxH", "Window size in pixels (default: the viewer's preferred size)."},
     {"screenshot", "FILE.png", "Write the first fully rendered frame of the window to FILE.png and exit."},
-    {"timeout", "S", "Seconds to wait for the screenshot's frame (default 60)."},
+    {"timeout", "S", "Seconds to wait for the screenshot's frame, or with --each for each file's (default 60)."},
+    {"screenshot-dir", "DIR", "With --each: write each file's frame into DIR as NNN-NAME.png."},
 };
 
 bool parseSize(const QString &text, QSize *size)
@@ -82,7 +91,10 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
     for (const OptionInfo &option : optionTable)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name), QString::fromLatin1(option.help),
                                             QString::fromLatin1(option.valueName)));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to preview."));
+    const QCommandLineOption each(QStringLiteral("each"), QStringLiteral("Preview every FILE in turn in one process."));
+    parser.addOption(each);
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to preview (with --each: the files)."),
+                                 QStringLiteral("FILE..."));
 
     const auto fail = [&result](const QString &error) {
         result.error = error;
@@ -97,10 +109,14 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
     }
 
     PreviewArgs &args = result.args;
-    const QStringList files = parser.positionalArguments();
-    if (files.size() != 1)
-        return fail(files.isEmpty() ? QStringLiteral("no FILE given") : QStringLiteral("only one FILE at a time"));
-    args.file = files.first();
+    args.each = parser.isSet(each);
+    args.files = parser.positionalArguments();
+    if (args.files.isEmpty())
+        return fail(QStringLiteral("no FILE given"));
+    if (args.files.size() > 1 && !args.each)
+        return fail(QStringLiteral("only one FILE at a time (or --each)"));
+    args.file = args.files.first();
+    args.screenshotDir = parser.value(QStringLiteral("screenshot-dir"));
     args.plugin = parser.value(QStringLiteral("plugin"));
     args.pluginArgs = parser.values(QStringLiteral("arg"));
     args.screenshot = parser.value(QStringLiteral("screenshot"));
@@ -123,5 +139,11 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
         return fail(refusal("timeout", "a whole number of seconds from 1 on"));
     if (parser.isSet(QStringLiteral("screenshot")) && args.screenshot.isEmpty())
         return fail(QStringLiteral("--screenshot needs a file name"));
+    if (args.each && !args.screenshot.isEmpty())
+        return fail(QStringLiteral("--each writes its frames with --screenshot-dir, not --screenshot"));
+    if (!args.each && parser.isSet(QStringLiteral("screenshot-dir")))
+        return fail(QStringLiteral("--screenshot-dir goes with --each"));
+    if (args.each && parser.isSet(QStringLiteral("screenshot-dir")) && args.screenshotDir.isEmpty())
+        return fail(QStringLiteral("--screenshot-dir needs a folder"));
     return result;
 }

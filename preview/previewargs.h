@@ -10,7 +10,10 @@
 
 struct PreviewArgs
 {
-    QString file;
+    QString file;              // the first of `files`
+    QStringList files;         // more than one only with --each
+    bool each = false;         // preview `files` one after another and print a row each
+    QString screenshotDir;     // with --each: where each frame is written
     QString plugin;            // empty: the default lookup
     previewtheme::Theme theme = previewtheme::Light;
     double dpr = 0;            // 0: the screen's ratio

@@ -41,8 +41,15 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
 
 PreviewWindow::~PreviewWindow()
 {
+    releaseViewer();
+}
+
+void PreviewWindow::releaseViewer()
+{
     // The host deletes viewers through QWidget: their destructor is not public.
     delete static_cast<QWidget *>(m_viewer.data());
+    m_viewer = nullptr;
+    m_options.reset();
 }
 
 QWidget *PreviewWindow::viewerParent() const

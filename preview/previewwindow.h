@@ -36,6 +36,9 @@ public:
     void hostViewer(ViewerBase *viewer, const QString &file, previewtheme::Theme theme, double dpr,
                     const QStringList &pluginArgs);
     ViewerBase *viewer() const;
+    // Deletes the viewer as the host does when the user moves on, and its
+    // option record after it; the window can then host the next one.
+    void releaseViewer();
     // The window size that gives the content area `content`.
     QSize sizeForContent(const QSize &content) const;
     QString statusText() const;

@@ -20,6 +20,15 @@ std::filesystem::path toFsPath(const QString &path)
 #endif
 }
 
+std::string libraryBytes(const QString &path)
+{
+#ifdef _WIN32
+    return path.toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
 TestSeam &testSeam()
 {
     static TestSeam seam;

@@ -14,6 +14,8 @@ namespace f3dlib {
 // A path for the library. On POSIX it is built from the file name's bytes
 // (wide characters would go through the C locale, which fails on non-ASCII).
 std::filesystem::path toFsPath(const QString &path);
+// The same path as the bytes a guard request carries.
+std::string libraryBytes(const QString &path);
 
 // The value of an enum answered by the library. Its values are fixed; its type
 // name differs between library builds, so callers hold it with `auto`.

@@ -12,6 +12,7 @@
 #include <f3d/window.h>
 
 #include <QDebug>
+#include <QLabel>
 #include <QOpenGLContext>
 
 namespace {
@@ -180,6 +181,7 @@ void F3DWidget::destroyEngine()
         f3dguard::guarded([this] { m_engine.reset(); });
     }
     m_engine.reset();
+    m_axisHiddenForWait = false;
 }
 
 void F3DWidget::paintGL()
@@ -225,6 +227,8 @@ QSize F3DWidget::framebufferSize(int w, int h) const
 
 void F3DWidget::resizeGL(int w, int h)
 {
+    if (m_loadingLabel)
+        m_loadingLabel->setGeometry(rect());
     if (!m_engine)
         return;
     const QSize pixels = framebufferSize(w, h);

@@ -21,7 +21,11 @@
 #include <optional>
 #include <string>
 
+#include "guardprotocol.h"
 #include "shortcut.h"
+
+class QLabel;
+struct GuardVerdict;
 
 namespace f3d {
 class engine;
@@ -157,6 +161,14 @@ private:
     bool reloadScene(const Step &apply, const Step &restore, const char *what);
     void emitAnimationState();
 
+    // Guarded loading: the guard process reads the file first.
+    void startGuardRead();
+    void onGuardVerdict(const GuardVerdict &verdict);
+    void dropGuardRead();
+    bool addGuardedWay();
+    void setLoadingTextVisible(bool visible);
+    void setWaitingView(bool waiting);
+
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
     void stopCameraAnimation();
@@ -203,6 +215,20 @@ private:
     double m_uiScale = 1.0;
     const shortcut::Map *m_shortcuts = nullptr;
     QPointF m_lastMousePos;
+
+    // Guarded loading. Off: the view adds the file as it always has (no guard,
+    // or none could read it); otherwise the deferred load waits for the guard's
+    // verdict and then tries only the way it names.
+    enum class GuardRead { Off, Waiting, Read, Refused };
+    GuardRead m_guardRead = GuardRead::Off;
+    quint64 m_guardTicket = 0;
+    guardprotocol::Way m_guardWay = guardprotocol::Way::Direct;
+    QString m_guardReason;
+    QString m_guardAliasPath;          // offered to the guard; kept only if its way uses it
+    quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
+    QTimer m_loadingTextTimer;
+    QLabel *m_loadingLabel = nullptr;
+    bool m_axisHiddenForWait = false;
 
     // Tests reach the engine's camera and the animation clock through this.
     friend class F3DWidgetTestAccess;

@@ -21,8 +21,6 @@
 
 namespace {
 
-const char *const stepReader = "STEP";
-
 QString lowerSuffix(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -78,8 +76,10 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
         }
     }
 
-    if (isStepFile(m_filePath))
+    if (isStepFile(m_filePath)) {
+        startGuardRead();
         return true;
+    }
 
     // A file that no test could judge is accepted: a real failure shows when it is added.
     bool readable = false;
@@ -122,6 +122,7 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
         clearLoadState();
         return false;
     }
+    startGuardRead();
     return true;
 }
 
@@ -152,8 +153,19 @@ void F3DWidget::runDeferredLoad(quint64 generation)
     enum class Outcome { EngineFailure, LoadFailure, Success };
     Outcome outcome = Outcome::EngineFailure;
     if (QOpenGLContext::currentContext() == context() && (m_engine || initEngine())) {
-        bool ok = tryAddScene();
-        if (!ok && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
+        if (m_guardRead == GuardRead::Waiting) {
+            // The engine is made and the empty view drawn while the guard reads;
+            // the verdict resumes this load.
+            m_guardWaitGeneration = generation;
+            setWaitingView(true);
+            if (madeCurrent)
+                doneCurrent();
+            requestRender();
+            return;
+        }
+        setWaitingView(false);
+        bool ok = m_guardRead == GuardRead::Off ? tryAddScene() : addGuardedWay();
+        if (!ok && m_guardRead == GuardRead::Off && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
             m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
             if (!m_aliasPath.isEmpty()) {
                 f3dguard::guarded([this] { m_engine->getScene().clear(); });
@@ -190,7 +202,7 @@ bool F3DWidget::tryAddScene()
 
     // Some STEP files are only read when the reader is named explicitly.
     f3dguard::guarded([this] { m_engine->getScene().clear(); });
-    m_forceReader = stepReader;
+    m_forceReader = guardprotocol::stepReader;
     const bool retried = f3dguard::guardedLogged("Retry loading STEP with forced reader failed",
                                                  [&] { added = addSceneContent(); }, "path:", m_loadPath);
     if (retried && added)
@@ -246,6 +258,7 @@ void F3DWidget::emitAnimationState()
 
 void F3DWidget::finishLoad()
 {
+    setLoadingTextVisible(false);
     m_loadPending = false;
     emit sigLoaded();
     emitAnimationState();
@@ -254,6 +267,7 @@ void F3DWidget::finishLoad()
 
 void F3DWidget::failLoad(const QString &message)
 {
+    setLoadingTextVisible(false);
     if (!m_aliasPath.isEmpty()) {
         QFile::remove(m_aliasPath);
         m_aliasPath.clear();
@@ -269,6 +283,7 @@ void F3DWidget::failLoad(const QString &message)
 void F3DWidget::clearLoadState()
 {
     ++m_loadGeneration;
+    dropGuardRead();
     if (!m_aliasPath.isEmpty()) {
         QFile::remove(m_aliasPath);
         m_aliasPath.clear();

@@ -1,6 +1,7 @@
 #include "solidpane.h"
 
 #include "f3dwidget.h"
+#include "guardclient.h"
 #include "host/dllpath.h"
 #include "host/viewoptions.h"
 #include "inipath.h"
@@ -32,6 +33,8 @@ SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
     m_settings->setAtomicSyncRequired(true);
     m_sidebarVisible = m_settings->value(sidebarVisibleKey, true).toBool();
     m_shortcutMap.load(*m_settings);
+    // Started with the first viewer, so that no file waits for it.
+    GuardClient::instance().configure(guardsettings::read(*m_settings, guardsettings::programIn(skimo::getDLLPath())));
 }
 
 SolidPane::~SolidPane()

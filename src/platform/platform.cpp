@@ -5,14 +5,22 @@
 #include <cerrno>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+#include <psapi.h>
 #else
 #include <climits>
+#include <csignal>
 #include <dlfcn.h>
 #include <filesystem>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #endif
 
 namespace platform {
@@ -148,6 +156,69 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+
+bool limitOwnMemory(std::uint64_t bytes)
+{
+    // The job stays open as long as the process lives: its handle is never closed.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return false;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
+    limits.ProcessMemoryLimit = static_cast<SIZE_T>(bytes);
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)
+        || !AssignProcessToJobObject(job, GetCurrentProcess())) {
+        CloseHandle(job);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+VOID CALLBACK parentEnded(PVOID, BOOLEAN)
+{
+    TerminateProcess(GetCurrentProcess(), 1);
+}
+} // namespace
+
+bool endWithParent(unsigned long parentId)
+{
+    HANDLE parent = OpenProcess(SYNCHRONIZE, FALSE, DWORD(parentId));
+    if (!parent)
+        return false;
+    HANDLE wait = nullptr;
+    if (!RegisterWaitForSingleObject(&wait, parent, &parentEnded, nullptr, INFINITE, WT_EXECUTEONLYONCE)) {
+        CloseHandle(parent);
+        return false;
+    }
+    return true;
+}
+
+std::FILE *reserveStandardOutput()
+{
+    const int answers = _dup(_fileno(stdout));
+    if (answers < 0 || _dup2(_fileno(stderr), _fileno(stdout)) != 0)
+        return nullptr;
+    _setmode(answers, _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+    return _fdopen(answers, "wb");
+}
+
+std::uint64_t physicalMemory()
+{
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+std::uint64_t peakResidentMemory()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters) ? counters.PeakWorkingSetSize
+                                                                                    : 0;
+}
+
 #else
 
 Result moduleFolder(const void *address, std::size_t bufferUnits)
@@ -209,6 +280,53 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
         start = slash + 1;
     }
     return true;
+}
+
+bool limitOwnMemory(std::uint64_t bytes)
+{
+    // The data limit counts the heap and private anonymous mappings (Linux 4.7
+    // and later), not the libraries' code or reserved address space.
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+    return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
+bool endWithParent(unsigned long parentId)
+{
+#ifdef __linux__
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        return false;
+    // The parent may have gone before the request was made.
+    return static_cast<unsigned long>(::getppid()) == parentId;
+#else
+    (void)parentId;
+    return false;
+#endif
+}
+
+std::FILE *reserveStandardOutput()
+{
+    std::fflush(stdout);
+    const int answers = ::dup(STDOUT_FILENO);
+    if (answers < 0 || ::dup2(STDERR_FILENO, STDOUT_FILENO) < 0)
+        return nullptr;
+    return ::fdopen(answers, "w");
+}
+
+std::uint64_t peakResidentMemory()
+{
+    struct rusage usage {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    // Kilobytes on Linux.
+    return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+std::uint64_t physicalMemory()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
 }
 
 #endif

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -45,5 +47,30 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative);
 
 // Text of the suffix of a path's file name (after the last dot), or empty.
 std::string suffixOf(const std::string &path);
+
+// Process limits of a helper process that reads untrusted files.
+
+// Caps the memory this process may allocate at `bytes`: the data segment limit
+// on POSIX (which counts anonymous mappings too), a job object with a process
+// memory limit on Windows. An allocation beyond it fails instead of taking the
+// machine's memory. Answers whether the limit is in place.
+bool limitOwnMemory(std::uint64_t bytes);
+
+// Ends this process when the process `parentId` ends, so that a helper stuck in
+// a read never outlives the program that started it. Answers false when the
+// parent is already gone or the system offers no way.
+bool endWithParent(unsigned long parentId);
+
+// The process's original standard output, kept for answers; standard output
+// itself is pointed at standard error, so that nothing a library prints can
+// mix into them. Null when it cannot be done. Call once, before other output.
+std::FILE *reserveStandardOutput();
+
+// Installed physical memory in bytes, 0 when unknown.
+std::uint64_t physicalMemory();
+
+// The most physical memory this process has held at once, in bytes (its
+// children not counted); 0 when unknown.
+std::uint64_t peakResidentMemory();
 
 } // namespace platform

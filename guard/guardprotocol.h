@@ -1,0 +1,66 @@
+// What the plugin asks its guard process and what the guard answers: one line
+// of text each way, the same header on both sides. The guard reads a file the
+// way the 3D view will add it and says which way worked, so the view tries only
+// that one on its own context.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace guardprotocol {
+
+// The ways a file can be added, in the order they are tried: the path as
+// given, the same with the STEP reader forced, then the ASCII alias of the
+// file, and the alias with the STEP reader forced.
+enum class Way { Direct, ForcedStep, Alias, AliasForcedStep };
+
+// The reader the STEP ways force.
+constexpr const char *stepReader = "STEP";
+
+// The name of a way on the wire, and back.
+const char *wayName(Way way);
+std::optional<Way> wayFromName(std::string_view name);
+// Whether a way reads the alias, and whether it forces the STEP reader.
+bool usesAlias(Way way);
+bool forcesStep(Way way);
+
+// Paths are the bytes the library gets: the file name's own bytes on POSIX,
+// UTF-8 on Windows.
+struct Request
+{
+    std::uint64_t id = 0;
+    std::string path;
+    std::string alias; // empty: no alias to fall back to
+    std::optional<std::string> forceReader;
+    std::optional<std::string> skipContentCheck;
+    bool stepRetry = false; // a STEP file without a forced reader
+};
+
+struct Answer
+{
+    std::uint64_t id = 0;
+    bool read = false;
+    Way way = Way::Direct; // the way that worked, when read
+    std::string reason;    // the library's refusal, when not read
+};
+
+// Each encoding is one line ending in '\n'; a decoder takes the line with or
+// without it and answers nothing for a line that is not of its kind.
+std::string encode(const Request &request);
+std::string encode(const Answer &answer);
+std::optional<Request> decodeRequest(std::string_view line);
+std::optional<Answer> decodeAnswer(std::string_view line);
+
+// The first line a guard writes, once the library's readers are loaded.
+constexpr std::string_view readyLine = "ready";
+// The exit status of a guard whose allocation failed under its memory limit.
+constexpr int memoryExitCode = 86;
+
+// Field values travel percent-encoded: '%', tabs, line ends and other control
+// bytes become %XX, every other byte stays as it is.
+std::string escape(std::string_view text);
+std::optional<std::string> unescape(std::string_view text);
+
+} // namespace guardprotocol

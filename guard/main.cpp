@@ -1,0 +1,91 @@
+// solidpane-guard: reads the files the plugin is about to show, one request per
+// line on standard input, in a process of its own under a memory limit, and
+// answers on standard output whether and which way the library read each one.
+// A reader that crashes or never returns takes only this process down.
+// Usage: solidpane-guard [--memory-limit-mib N] [--parent PID]
+
+#include "guardprotocol.h"
+#include "guardread.h"
+#include "platform/platform.h"
+
+#include <f3d/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace {
+
+// An allocation refused under the limit ends the process with a status that
+// says so; throwing instead would let the reader carry on with half its data.
+void memoryExhausted()
+{
+    std::_Exit(guardprotocol::memoryExitCode);
+}
+
+bool parseCount(const char *text, unsigned long long *value)
+{
+    char *end = nullptr;
+    *value = std::strtoull(text, &end, 10);
+    return end && end != text && *end == '\0';
+}
+
+int usage(const char *why)
+{
+    std::fprintf(stderr, "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID]\n", why);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    unsigned long long memoryLimitMiB = 0;
+    unsigned long long parent = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        unsigned long long *target = arg == "--memory-limit-mib" ? &memoryLimitMiB : arg == "--parent" ? &parent : nullptr;
+        if (!target)
+            return usage(("unknown argument " + arg).c_str());
+        if (i + 1 >= argc || !parseCount(argv[++i], target))
+            return usage((arg + " needs a number").c_str());
+    }
+
+    std::FILE *answers = platform::reserveStandardOutput();
+    if (!answers)
+        return usage("cannot keep standard output for answers");
+    if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
+        return 3;
+    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20))
+        std::fprintf(stderr, "solidpane-guard: the memory limit could not be set\n");
+    std::set_new_handler(&memoryExhausted);
+
+    // The library's messages are not answers; its refusals come as exceptions.
+    f3d::log::setVerboseLevel(f3d::log::VerboseLevel::QUIET, true);
+    f3d::log::forward([](f3d::log::VerboseLevel, const std::string &) {});
+    guardread::loadPlugins();
+
+    std::fprintf(answers, "%s\n", std::string(guardprotocol::readyLine).c_str());
+    std::fflush(answers);
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
+        if (!request)
+            continue;
+        const std::string answer = guardprotocol::encode(guardread::read(*request));
+        std::fwrite(answer.data(), 1, answer.size(), answers);
+        std::fflush(answers);
+#ifdef __GLIBC__
+        // What a large file took goes back to the system while the guard waits.
+        malloc_trim(0);
+#endif
+    }
+    return 0;
+}
