@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace malformed {
@@ -240,6 +241,22 @@ QList<Case> writeBroken(const QString &folder)
                   + QByteArray(64, '\x7f')),
     };
     return cases;
+}
+
+QString writeOpeningNoise(const QString &path, quint32 seed, int size)
+{
+    const QByteArray opening = openingBytes(QFileInfo(path).suffix().toLower());
+    if (opening.isEmpty())
+        return QString();
+    QRandomGenerator random(seed);
+    return fixtures::writeBytes(path, opening + randomBytes(random, size));
+}
+
+QString writeOverclaimingOff(const QString &path, qint64 vertices)
+{
+    return fixtures::writeBytes(path, QStringLiteral("OFF\n%1 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n")
+                                          .arg(vertices)
+                                          .toLatin1());
 }
 
 } // namespace malformed

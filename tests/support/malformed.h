@@ -29,4 +29,14 @@ QList<Case> writeNoise(const QString &folder, const QStringList &suffixes, quint
 // counts and sizes that the rest of the file does not hold.
 QList<Case> writeBroken(const QString &folder);
 
+// One file of the opening bytes of its suffix's format followed by `size`
+// random bytes from `seed` (as writeNoise makes them); empty path when the
+// suffix has no known opening or the file could not be written.
+QString writeOpeningNoise(const QString &path, quint32 seed, int size = 4000);
+
+// A small OFF file whose header claims `vertices` vertices and one face, with
+// three vertices after it: a reader that believes the header asks for far
+// more memory than the file could fill.
+QString writeOverclaimingOff(const QString &path, qint64 vertices);
+
 } // namespace malformed

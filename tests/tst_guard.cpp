@@ -1,0 +1,204 @@
+// The guard program on the real library: which way it reads a file, the order
+// it tries them in, its memory limit, and that it never outlives the process
+// that started it.
+
+#include "fixtures.h"
+#include "guardprotocol.h"
+#include "malformed.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using guardprotocol::Way;
+
+namespace {
+
+struct Run
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::NormalExit;
+    int exitCode = -1;
+    QList<guardprotocol::Answer> answers;
+    QByteArray firstLine;
+};
+
+// Starts the guard, writes `lines`, closes its input and collects its answers.
+Run runGuard(const QStringList &arguments, const QList<QByteArray> &lines, int timeoutMs = 60000)
+{
+    Run run;
+    QProcess guard;
+    guard.setProgram(QStringLiteral(SOLIDPANE_GUARD));
+    guard.setArguments(arguments);
+    guard.setStandardErrorFile(QProcess::nullDevice());
+    guard.start();
+    if (!guard.waitForStarted())
+        return run;
+    for (const QByteArray &line : lines)
+        guard.write(line);
+    guard.closeWriteChannel();
+    run.finished = guard.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        guard.kill();
+        guard.waitForFinished();
+        return run;
+    }
+    run.status = guard.exitStatus();
+    run.exitCode = guard.exitCode();
+    const QList<QByteArray> output = guard.readAllStandardOutput().split('\n');
+    run.firstLine = output.value(0);
+    for (const QByteArray &line : output)
+        if (auto answer = guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size()))))
+            run.answers << *answer;
+    return run;
+}
+
+QByteArray requestLine(std::uint64_t id, const QString &path, const QString &alias = QString(), bool stepRetry = false)
+{
+    guardprotocol::Request request;
+    request.id = id;
+    request.path = QFile::encodeName(path).toStdString();
+    request.alias = QFile::encodeName(alias).toStdString();
+    request.stepRetry = stepRetry;
+    return QByteArray::fromStdString(guardprotocol::encode(request));
+}
+
+bool processExists(qint64 pid)
+{
+    return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+} // namespace
+
+class TestGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsTheWayTheViewWould_data();
+    void readsTheWayTheViewWould();
+    void answersEveryRequestInTurn();
+    void memoryLimitEndsTheGuard();
+    void endsWithItsParent();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_cube;
+    QString m_stepWithoutSuffix;
+};
+
+void TestGuard::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
+    // STEP content under a name no reader claims: only the forced reader reads it.
+    m_stepWithoutSuffix = fixtures::writeStepBox(m_dir.filePath("box.dat"));
+    QVERIFY(!m_cube.isEmpty() && !m_stepWithoutSuffix.isEmpty());
+    QVERIFY(!fixtures::writeBytes(m_dir.filePath("garbage.stl"), "not a mesh").isEmpty());
+}
+
+void TestGuard::readsTheWayTheViewWould_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("stepRetry");
+    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("way");
+
+    const QString missing = m_dir.filePath("missing.stl");
+    QTest::newRow("as given") << m_cube << QString() << false << true << int(Way::Direct);
+    QTest::newRow("as given, the alias untouched") << m_cube << missing << true << true << int(Way::Direct);
+    QTest::newRow("only the alias reads") << missing << m_cube << false << true << int(Way::Alias);
+    QTest::newRow("only the forced STEP reader reads") << m_stepWithoutSuffix << QString() << true << true
+                                                       << int(Way::ForcedStep);
+    QTest::newRow("only the alias with the STEP reader reads")
+        << missing << m_stepWithoutSuffix << true << true << int(Way::AliasForcedStep);
+    QTest::newRow("no STEP retry asked") << m_stepWithoutSuffix << QString() << false << false << 0;
+    QTest::newRow("nothing reads") << m_dir.filePath("garbage.stl") << missing << true << false << 0;
+}
+
+void TestGuard::readsTheWayTheViewWould()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, alias);
+    QFETCH(bool, stepRetry);
+    QFETCH(bool, read);
+    QFETCH(int, way);
+
+    const Run run = runGuard({}, {requestLine(7, path, alias, stepRetry)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.firstLine, QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size())));
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.answers.size(), 1);
+    QCOMPARE(run.answers[0].id, std::uint64_t(7));
+    QCOMPARE(run.answers[0].read, read);
+    if (read)
+        QCOMPARE(int(run.answers[0].way), way);
+    else
+        QVERIFY2(!run.answers[0].reason.empty(), "a refusal says why");
+}
+
+void TestGuard::answersEveryRequestInTurn()
+{
+    // A line that is no request is passed over; the others are answered in order.
+    const Run run = runGuard({}, {requestLine(1, m_cube), "nonsense\n", "read\tx\n",
+                                  requestLine(2, m_dir.filePath("garbage.stl")), requestLine(3, m_cube)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.answers.size(), 3);
+    QCOMPARE(run.answers[0].id, std::uint64_t(1));
+    QVERIFY(run.answers[0].read);
+    QCOMPARE(run.answers[1].id, std::uint64_t(2));
+    QVERIFY(!run.answers[1].read);
+    QVERIFY(QByteArray::fromStdString(run.answers[1].reason).contains("unsupported content"));
+    QCOMPARE(run.answers[2].id, std::uint64_t(3));
+    QVERIFY(run.answers[2].read);
+}
+
+void TestGuard::memoryLimitEndsTheGuard()
+{
+    // A reader that believes the header asks for about 15 GB at once.
+    const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
+    QVERIFY(!off.isEmpty());
+    const Run run = runGuard({"--memory-limit-mib", "1024"}, {requestLine(1, off), requestLine(2, m_cube)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.status, QProcess::NormalExit);
+    QCOMPARE(run.exitCode, guardprotocol::memoryExitCode);
+    QVERIFY(run.answers.isEmpty());
+
+    // The same limit lets a small file through.
+    const Run small = runGuard({"--memory-limit-mib", "1024"}, {requestLine(1, m_cube)});
+    QCOMPARE(small.exitCode, 0);
+    QCOMPARE(small.answers.size(), 1);
+    QVERIFY(small.answers[0].read);
+}
+
+void TestGuard::endsWithItsParent()
+{
+    // A shell starts the guard, names itself as its parent, prints the guard's
+    // process id and ends. The guard's input is a pipe that a sleeping process
+    // keeps open for 15 s, so only its parent's end can end it sooner.
+    QProcess shell;
+    shell.setProgram(QStringLiteral("/bin/sh"));
+    shell.setArguments({"-c", QStringLiteral("sleep 15 | \"$0\" --parent $$ & echo $!; sleep 1"),
+                        QStringLiteral(SOLIDPANE_GUARD)});
+    shell.start();
+    QVERIFY(shell.waitForReadyRead(10000));
+    bool ok = false;
+    const qint64 guard = shell.readLine().trimmed().toLongLong(&ok);
+    QVERIFY(ok && guard > 0);
+    QVERIFY(processExists(guard));
+    QVERIFY(shell.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!processExists(guard), 8000);
+
+    // Named as the child of a process that is not its parent, it will not start.
+    const Run wrongParent = runGuard({"--parent", "1"}, {requestLine(1, m_cube)});
+    QVERIFY(wrongParent.finished);
+    QVERIFY(wrongParent.exitCode != 0);
+    QVERIFY(wrongParent.answers.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestGuard)
+#include "tst_guard.moc"
