@@ -151,6 +151,7 @@ private:
     QSize framebufferSize(int w, int h) const;
 
     // Loading
+    void acceptLoad();
     void loadModelInBackground();
     void runDeferredLoad(quint64 generation);
     bool tryAddScene();

@@ -77,7 +77,7 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
     }
 
     if (isStepFile(m_filePath)) {
-        startGuardRead();
+        acceptLoad();
         return true;
     }
 
@@ -122,8 +122,17 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
         clearLoadState();
         return false;
     }
-    startGuardRead();
+    acceptLoad();
     return true;
+}
+
+void F3DWidget::acceptLoad()
+{
+    startGuardRead();
+    // A view already shown gets no new initializeGL: the load starts here
+    // (the engine, made by it, links itself to the context).
+    if (isValid() && context())
+        loadModelInBackground();
 }
 
 void F3DWidget::loadModelInBackground()

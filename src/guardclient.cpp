@@ -430,6 +430,11 @@ qint64 GuardClient::processId() const
     return m_process ? m_process->processId() : 0;
 }
 
+bool GuardClient::isReading() const
+{
+    return m_current.has_value();
+}
+
 int GuardClient::startCount() const
 {
     return m_starts;

@@ -107,9 +107,10 @@ public:
     // Drops a queued request; a guard busy with it is ended and restarted.
     void cancel(quint64 ticket);
 
-    // For tests: the running guard's process id (0 when none), how many guards
-    // were started, and forgetting every verdict.
+    // For tests: the running guard's process id (0 when none), whether it is
+    // reading a request, how many guards were started, and forgetting every verdict.
     qint64 processId() const;
+    bool isReading() const;
     int startCount() const;
     void forgetVerdicts();
 

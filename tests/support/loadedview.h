@@ -43,6 +43,7 @@ public:
     // One animation tick as if `elapsedMs` had passed since the previous one.
     static void tick(F3DWidget &view, qint64 elapsedMs) { view.advanceAnimation(elapsedMs); }
     static bool loadPending(const F3DWidget &view) { return view.m_loadPending; }
+    static bool hasEngine(const F3DWidget &view) { return bool(view.m_engine); }
     static void setLoadPending(F3DWidget &view, bool pending) { view.m_loadPending = pending; }
     static QList<QVariantAnimation *> cameraMoves(F3DWidget &view)
     {

@@ -1,0 +1,288 @@
+// The 3D view with its guard, on a real context and the real guard program: a
+// file reaches the widget's context only after the guard read it, and only
+// the way the guard read it; while the guard reads, the GUI keeps running, the
+// engine is made and the view shows its background, with a Loading text after
+// a moment; a refusal ends as a failed load, with its reason in the log.
+
+#include "fixtures.h"
+#include "guardclient.h"
+#include "loadedview.h"
+#include "malformed.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList logLines;
+void collect(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    logLines << message;
+}
+
+QStringList linesWith(const QString &text)
+{
+    QStringList found;
+    for (const QString &line : logLines)
+        if (line.contains(text))
+            found << line;
+    return found;
+}
+
+GuardSettings guardWith(const QString &program, int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
+{
+    GuardSettings settings;
+    settings.program = program;
+    settings.timeLimitMs = timeLimitSeconds * 1000;
+    settings.memoryLimitMiB = memoryLimitMiB;
+    return settings;
+}
+
+// A shown window with one view that has loaded (or tried to load) `file`.
+struct Shown
+{
+    QWidget frame;
+    F3DWidget *view;
+    std::unique_ptr<QSignalSpy> loaded;
+    std::unique_ptr<QSignalSpy> errors;
+    bool accepted = false;
+
+    explicit Shown(const QString &file, const QStringList &args = {}) : view(new F3DWidget(&frame))
+    {
+        frame.resize(320, 240);
+        view->setGeometry(0, 0, 320, 240);
+        loaded = std::make_unique<QSignalSpy>(view, &F3DWidget::sigLoaded);
+        errors = std::make_unique<QSignalSpy>(view, &F3DWidget::sigError);
+        accepted = view->load(file, args);
+        frame.show();
+    }
+    bool ended(int timeoutMs) const
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (loaded->isEmpty() && errors->isEmpty() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return !loaded->isEmpty() || !errors->isEmpty();
+    }
+    QLabel *loadingText() const { return view->findChild<QLabel *>(); }
+};
+
+bool oneColour(const QImage &image)
+{
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            if ((pixels.pixel(x, y) & RGB_MASK) != (pixels.pixel(0, 0) & RGB_MASK))
+                return false;
+    return true;
+}
+
+} // namespace
+
+class TestF3DWidgetGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void shownThroughTheGuard();
+    void refusalEndsAsAFailedLoad_data();
+    void refusalEndsAsAFailedLoad();
+    void waitsWithoutFreezing();
+    void anotherFileOrAGoneViewEndsTheWait();
+    void onlyTheGuardsWayIsTried_data();
+    void onlyTheGuardsWayIsTried();
+    void withoutAGuardLoadsAsBefore();
+
+private:
+    QString fakeGuard(const QByteArray &way);
+
+    QTemporaryDir m_dir;
+    QString m_cube;
+    QString m_hang;
+};
+
+void TestF3DWidgetGuard::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qInstallMessageHandler(collect);
+    m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
+    m_hang = malformed::writeOpeningNoise(m_dir.filePath("hang.3ds"), 7);
+    QVERIFY(!m_cube.isEmpty() && !m_hang.isEmpty());
+}
+
+void TestF3DWidgetGuard::init()
+{
+    logLines.clear();
+    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD)));
+    GuardClient::instance().forgetVerdicts();
+}
+
+// A stand-in guard that answers every request as read the way `way` names.
+QString TestF3DWidgetGuard::fakeGuard(const QByteArray &way)
+{
+    const QString path = fixtures::writeBytes(m_dir.filePath("guard-" + way), "#!/bin/sh\necho ready\n"
+                                                                              "while IFS= read -r line; do\n"
+                                                                              "  id=$(printf '%s\\n' \"$line\" | cut -f2)\n"
+                                                                              "  printf 'read\\t%s\\tway=" + way + "\\n' \"$id\"\n"
+                                                                              "done\n");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestF3DWidgetGuard::shownThroughTheGuard()
+{
+    const int starts = GuardClient::instance().startCount();
+    {
+        Shown shown(m_cube);
+        QVERIFY(shown.accepted);
+        QVERIFY(shown.ended(30000));
+        QCOMPARE(shown.loaded->count(), 1);
+        QCOMPARE(shown.errors->count(), 0);
+    }
+    QVERIFY(linesWith("Reading without the guard").isEmpty());
+    QVERIFY(GuardClient::instance().startCount() >= starts);
+
+    // The second preview of the unchanged file takes the remembered verdict at
+    // once: no Loading text is ever made.
+    Shown again(m_cube);
+    QVERIFY(again.ended(30000));
+    QCOMPARE(again.loaded->count(), 1);
+    QVERIFY(!again.loadingText());
+}
+
+void TestF3DWidgetGuard::refusalEndsAsAFailedLoad_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("timeLimitSeconds");
+    QTest::addColumn<qint64>("memoryLimitMiB");
+    QTest::addColumn<QString>("reason");
+
+    const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
+    const QString garbage = fixtures::writeBytes(m_dir.filePath("garbage.stl"), "no mesh here");
+    QTest::newRow("a reader that never returns") << m_hang << QStringList() << 2 << qint64(0)
+                                                 << "\"time limit of 2 s exceeded\"";
+    QTest::newRow("a reader that asks for too much memory")
+        << off << QStringList() << 30 << qint64(1024) << "\"memory limit of 1024 MiB exceeded\"";
+    QTest::newRow("the library refuses")
+        << garbage << QStringList{"--scene.skip_content_check=1"} << 30 << qint64(0)
+        << "\"the library could not read it: failed to load scene\"";
+}
+
+void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(int, timeLimitSeconds);
+    QFETCH(qint64, memoryLimitMiB);
+    QFETCH(QString, reason);
+    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
+
+    Shown shown(file, args);
+    QVERIFY(shown.accepted);
+    QVERIFY(shown.ended(timeLimitSeconds * 1000 + 15000));
+    QCOMPARE(shown.loaded->count(), 0);
+    QCOMPARE(shown.errors->count(), 1);
+    QCOMPARE(shown.errors->at(0).at(0).toString(), QStringLiteral("Failed to load 3D model"));
+    const QStringList lines = linesWith("Guard refused the file:");
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0], QStringLiteral("[SolidPane] Guard refused the file: %1 path: \"%2\"").arg(reason, file));
+    QVERIFY(!shown.loadingText() || !shown.loadingText()->isVisible());
+
+    // The view is still usable: the next file shows.
+    QVERIFY(shown.view->load(m_cube, {}));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.loaded->count(), 1, 30000);
+}
+
+void TestF3DWidgetGuard::waitsWithoutFreezing()
+{
+    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD), 4));
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+
+    Shown shown(m_hang);
+    QVERIFY(shown.accepted);
+    QTRY_VERIFY_WITH_TIMEOUT(shown.loadingText() && shown.loadingText()->isVisible(), 3000);
+    QCOMPARE(shown.loadingText()->text(), QStringLiteral("Loading hang.3ds"));
+    QVERIFY(shown.loadingText()->geometry() == shown.view->rect());
+    // Made while the guard reads, and showing nothing that looks like a model.
+    QVERIFY(F3DWidgetTestAccess::hasEngine(*shown.view));
+    QVERIFY(oneColour(shown.view->grabFramebuffer()));
+    QVERIFY(F3DWidgetTestAccess::loadPending(*shown.view));
+    QVERIFY(shown.loaded->isEmpty() && shown.errors->isEmpty());
+    const int ticksWhileWaiting = ticks;
+    QTest::qWait(500);
+    QVERIFY2(ticks - ticksWhileWaiting >= 5, "the event loop keeps running while the guard reads");
+
+    QVERIFY(shown.ended(20000));
+    QCOMPARE(shown.errors->count(), 1);
+    QVERIFY(!shown.loadingText()->isVisible());
+}
+
+void TestF3DWidgetGuard::anotherFileOrAGoneViewEndsTheWait()
+{
+    // The guard would read for 30 s; the next file must not wait for it.
+    {
+        Shown shown(m_hang);
+        QTest::qWait(300);
+        QVERIFY(shown.view->load(m_cube, {}));
+        QVERIFY(shown.ended(10000));
+        QCOMPARE(shown.loaded->count(), 1);
+        QCOMPARE(shown.errors->count(), 0);
+    }
+    {
+        auto gone = std::make_unique<Shown>(m_hang);
+        QTest::qWait(300);
+        gone.reset();
+    }
+    Shown next(m_cube);
+    GuardClient::instance().forgetVerdicts();
+    QVERIFY(next.ended(10000));
+    QCOMPARE(next.loaded->count(), 1);
+}
+
+void TestF3DWidgetGuard::onlyTheGuardsWayIsTried_data()
+{
+    QTest::addColumn<QByteArray>("way");
+    QTest::addColumn<bool>("shows");
+    QTest::newRow("as given") << QByteArray("direct") << true;
+    // The STEP reader cannot read a mesh: had the view tried the file as given
+    // after it, the cube would show.
+    QTest::newRow("with the STEP reader forced") << QByteArray("step") << false;
+}
+
+void TestF3DWidgetGuard::onlyTheGuardsWayIsTried()
+{
+    QFETCH(QByteArray, way);
+    QFETCH(bool, shows);
+    GuardClient::instance().configure(guardWith(fakeGuard(way)));
+    Shown shown(m_cube);
+    QVERIFY(shown.ended(30000));
+    QCOMPARE(shown.loaded->count(), shows ? 1 : 0);
+    QCOMPARE(shown.errors->count(), shows ? 0 : 1);
+    if (!shows)
+        QCOMPARE(linesWith("Error loading model").size(), 1);
+}
+
+void TestF3DWidgetGuard::withoutAGuardLoadsAsBefore()
+{
+    const QString missing = m_dir.filePath("no-guard-here");
+    GuardClient::instance().configure(guardWith(missing));
+    Shown shown(m_cube);
+    QVERIFY(shown.ended(30000));
+    QCOMPARE(shown.loaded->count(), 1);
+    QCOMPARE(linesWith("Reading without the guard").size(), 1);
+    QCOMPARE(linesWith("Reading without the guard")[0],
+             QStringLiteral("[SolidPane] Reading without the guard: \"no guard program at %1\"").arg(missing));
+}
+
+QTEST_MAIN(TestF3DWidgetGuard)
+#include "tst_f3dwidget_guard.moc"
