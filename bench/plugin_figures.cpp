@@ -3,7 +3,8 @@
 // volume next to libf3d alone, the part of it loadImpl takes, CPU time of an
 // idle preview, memory per viewer cycle, the sidebar's node tree fill, and
 // one sync of the sidebar with the 3D view.
-// Usage: plugin_figures [runs]   (needs a display; prints figures, asserts nothing)
+// Usage: plugin_figures [runs] [section...]   (needs a display; prints figures, asserts nothing)
+// Sections: first-frame, idle, memory, sidebar, sync; all when none is named.
 
 #include "benchsupport.h"
 #include "fixtures.h"
@@ -14,7 +15,9 @@
 #include "sidebarwnd.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -55,11 +59,11 @@ struct PreviewTimes
 };
 
 // One preview from loadImpl to its first finished frame with content.
-std::optional<PreviewTimes> previewOnce(PluginHost &host, const QString &file)
+std::optional<PreviewTimes> previewOnce(PluginHost &host, const QString &file, const QStringList &pluginArgs = {})
 {
     std::optional<PreviewTimes> times;
     {
-        HostedViewer hosted(host, file);
+        HostedViewer hosted(host, file, pluginArgs);
         if (hosted.loadState() == ViewerBase::LoadSucceeded && hosted.view()) {
             FrameWatch watch(hosted.view());
             if (watch.waitForContent(frameTimeoutMs))
@@ -144,27 +148,87 @@ void idleCpu(PluginHost &host, const QString &file)
     out().flush();
 }
 
-void memoryPerCycle(PluginHost &host, const Sample &sample)
+// A file of the memory figure, with what shows it as a volume where it is one.
+struct CycleFile
 {
-    const QString &file = sample.file;
-    constexpr int warmUp = 5;
-    constexpr int cycles = 40;
+    const char *label;
+    QString file;
+    QStringList pluginArgs;
+    OptionTexts options;
+};
+
+std::vector<CycleFile> cycleFiles(const QString &folder, const QString &mesh)
+{
+    const QDir dir(folder);
+    std::vector<CycleFile> files = {
+        {"10k triangle mesh", mesh, {}, {}},
+        {"textured glTF", fixtures::writeTexturedGltf(dir.filePath("textured.gltf")), {}, {}},
+        {"animated glTF", fixtures::writeAnimatedGltf(dir.filePath("animated.gltf")), {}, {}},
+        {"64^3 volume", fixtures::writeMetaImageVolume(dir.filePath("volume_64.mha"), 64),
+         {"--model.volume.enable=1", "--model.coloring=scivis"},
+         {{"model.volume.enable", "true"}, {"model.coloring", "scivis"}}},
+        {"point cloud", fixtures::writePlyPointCloud(dir.filePath("points.ply")), {}, {}},
+    };
+    for (const CycleFile &file : files)
+        if (file.file.isEmpty())
+            return {};
+    return files;
+}
+
+// What the plugin logs when it deletes the GL objects an engine left alive.
+QStringList leftoverLines;
+void noteLeftovers(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.startsWith(QLatin1String("[SolidPane] Deleted GL objects the engine left:")))
+        leftoverLines << message;
+}
+
+void memoryPerCycle(PluginHost &host, const std::vector<CycleFile> &files)
+{
+    constexpr int warmUp = 10;
+    constexpr int cycles = 200;
     const QSize size = host.contentParent()->size();
+    QStringList labels;
+    for (const CycleFile &file : files)
+        labels << QLatin1String(file.label);
+    // Each cycle takes the next file of the rotation.
+    const auto rotating = [&files](const std::function<void(const CycleFile &)> &show) {
+        return [&files, show, next = std::size_t(0)]() mutable { show(files[next++ % files.size()]); };
+    };
+
     int shown = 0;
-    const double plugin = residentGrowthKiB([&] { shown += previewOnce(host, file).has_value(); }, warmUp, cycles);
-    const double alone =
-        residentGrowthKiB([&] { libraryFirstFrameMs(file, size.width(), size.height()); }, warmUp, cycles);
+    leftoverLines.clear();
+    qInstallMessageHandler(noteLeftovers);
+    const double plugin = residentGrowthKiB(
+        rotating([&](const CycleFile &f) { shown += previewOnce(host, f.file, f.pluginArgs).has_value(); }),
+        warmUp, cycles);
+    silenceLog();
+    const QStringList leftovers = leftoverLines;
+    const double alone = residentGrowthKiB(
+        rotating([&](const CycleFile &f) { libraryFirstFrameMs(f.file, size.width(), size.height(), f.options); }),
+        warmUp, cycles);
     // A context that stays, as the host's window does while viewers come and go.
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext staying;
     staying.create();
-    const double shared = residentGrowthKiB(
-        [&] { libraryFirstFrameMs(file, size.width(), size.height(), {}, &staying); }, warmUp, cycles);
-    out() << QString("Resident memory per cycle (%1 cycles after %2 not counted, %3, %4x%5):\n")
+    const double shared = residentGrowthKiB(rotating([&](const CycleFile &f) {
+                                                libraryFirstFrameMs(f.file, size.width(), size.height(), f.options,
+                                                                    &staying);
+                                            }),
+                                            warmUp, cycles);
+
+    // What was deleted, and after how many of the viewers.
+    QMap<QString, int> deletedCounts;
+    for (const QString &line : leftovers)
+        ++deletedCounts[line.section(QLatin1Char(':'), 1).remove(QLatin1Char('"')).trimmed()];
+    QStringList deleted;
+    for (auto it = deletedCounts.cbegin(); it != deletedCounts.cend(); ++it)
+        deleted << QStringLiteral("%1 after %2 viewers").arg(it.key()).arg(it.value());
+    out() << QString("Resident memory per cycle (%1 cycles after %2 not counted, rotating through %3; %4x%5):\n")
                  .arg(cycles)
                  .arg(warmUp)
-                 .arg(QLatin1String(sample.label))
+                 .arg(labels.join(", "))
                  .arg(size.width())
                  .arg(size.height())
           << QString("  viewer created, loaded, first frame, destroyed: %1 KiB (%2 of %3 shown)\n")
@@ -172,7 +236,9 @@ void memoryPerCycle(PluginHost &host, const Sample &sample)
                  .arg(shown)
                  .arg(warmUp + cycles)
           << QString("  libf3d alone, engine on a context of its own: %1 KiB\n").arg(alone, 0, 'f', 1)
-          << QString("  libf3d alone, engine on a context sharing with one that stays: %1 KiB\n").arg(shared, 0, 'f', 1);
+          << QString("  libf3d alone, engine on a context sharing with one that stays: %1 KiB\n").arg(shared, 0, 'f', 1)
+          << QString("  GL objects the engines left alive, deleted by the plugin: %1\n")
+                 .arg(deleted.isEmpty() ? QStringLiteral("none") : deleted.join("; "));
     out().flush();
 }
 
@@ -297,6 +363,9 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QStringList chosen;
+    for (int i = 2; i < argc; ++i)
+        chosen << QString::fromLocal8Bit(argv[i]);
     silenceLog();
     QTemporaryDir dir;
     PluginHost host(QStringLiteral(SOLIDPANE_PLUGIN), dir.filePath(QStringLiteral("plugin")));
@@ -315,10 +384,20 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    firstFrames(host, samples, runs);
-    idleCpu(host, samples[1].file);
-    memoryPerCycle(host, samples[0]);
-    sidebarTree(runs);
-    syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs);
+    const std::vector<CycleFile> cycling = cycleFiles(dir.path(), samples[0].file);
+    if (cycling.empty()) {
+        fprintf(stderr, "plugin_figures: could not write the cycle files in %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    const std::pair<const char *, std::function<void()>> sections[] = {
+        {"first-frame", [&] { firstFrames(host, samples, runs); }},
+        {"idle", [&] { idleCpu(host, samples[1].file); }},
+        {"memory", [&] { memoryPerCycle(host, cycling); }},
+        {"sidebar", [&] { sidebarTree(runs); }},
+        {"sync", [&] { syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs); }},
+    };
+    for (const auto &[name, run] : sections)
+        if (chosen.isEmpty() || chosen.contains(QLatin1String(name)))
+            run();
     return 0;
 }

@@ -5,6 +5,8 @@
 
 #include "f3dguard.h"
 #include "f3dlib.h"
+#include "glcontextscope.h"
+#include "gltracker.h"
 
 #include <f3d/engine.h>
 #include <f3d/log.h>
@@ -113,10 +115,13 @@ bool F3DWidget::initEngine()
         if (!m_contextConnection)
             m_contextConnection = connect(context(), &QOpenGLContext::aboutToBeDestroyed, this,
                                           &F3DWidget::destroyEngine, Qt::DirectConnection);
-        m_engine = std::make_unique<f3d::engine>(f3d::engine::createExternal([this](const char *name) {
-            QOpenGLContext *current = context();
-            return current ? current->getProcAddress(name) : nullptr;
-        }));
+        // Every address goes through the tracker, which sees each object the library makes and deletes.
+        m_glObjects = std::make_unique<gltracker::Tracker>(context());
+        m_engine = std::make_unique<f3d::engine>(
+            f3d::engine::createExternal([this, tracker = m_glObjects.get()](const char *name) {
+                QOpenGLContext *current = context();
+                return current ? tracker->resolve(name, current->getProcAddress(name)) : nullptr;
+            }));
 
         f3d::options &options = m_engine->getOptions();
         // Grid and axis on from the first frame: they are the display defaults.
@@ -167,21 +172,28 @@ void F3DWidget::destroyEngine()
     stopCameraAnimation();
     ++m_loadGeneration;
     m_loadPending = false;
-    if (!m_engine)
-        return;
-
-    if (isValid() && context()) {
-        const bool madeCurrent = QOpenGLContext::currentContext() != context();
-        if (madeCurrent)
-            makeCurrent();
+    if (m_engine || m_glObjects) {
+        const GLContextScope current(this);
+        // Without its own context (gone or lost) the library's deletions must not reach another one.
+        if (!current && QOpenGLContext::currentContext())
+            QOpenGLContext::currentContext()->doneCurrent();
         f3dguard::guarded([this] { m_engine.reset(); });
-        if (madeCurrent)
-            doneCurrent();
-    } else {
-        f3dguard::guarded([this] { m_engine.reset(); });
+        if (current)
+            deleteObjectsLeftByEngine();
     }
     m_engine.reset();
     m_axisHiddenForWait = false;
+    m_glObjects.reset();
+}
+
+void F3DWidget::deleteObjectsLeftByEngine()
+{
+    // The library leaves some objects alive when its engine goes (two depth
+    // renderbuffers the size of the view); in the share group, which lives as
+    // long as the host's window, they would stay for good.
+    const gltracker::Ledger deleted = m_glObjects->deleteAlive();
+    if (deleted.total() > 0)
+        qDebug() << "[SolidPane]" << "Deleted GL objects the engine left:" << deleted.describe();
 }
 
 void F3DWidget::paintGL()

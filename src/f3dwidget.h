@@ -30,6 +30,9 @@ struct GuardVerdict;
 namespace f3d {
 class engine;
 }
+namespace gltracker {
+class Tracker;
+}
 
 class F3DWidget : public QOpenGLWidget
 {
@@ -145,6 +148,7 @@ private:
     // Engine lifecycle and painting
     bool initEngine();
     void destroyEngine();
+    void deleteObjectsLeftByEngine();
     void requestRender();
     bool needsProgressiveFrames();
     void applyUIScale();
@@ -197,6 +201,8 @@ private:
     bool m_animLoop = true;
     bool m_animReverse = false;
     int m_animSelection = -1;
+    // The GL objects of the engine; made before it and dropped after it.
+    std::unique_ptr<gltracker::Tracker> m_glObjects;
     std::unique_ptr<f3d::engine> m_engine;
     QMetaObject::Connection m_contextConnection;
     QString m_filePath;

@@ -3,6 +3,7 @@
 #include "f3dwidget.h"
 
 #include "f3dguard.h"
+#include "glcontextscope.h"
 
 #include <f3d/engine.h>
 #include <f3d/image.h>
@@ -13,7 +14,6 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QImage>
-#include <QOpenGLContext>
 
 #include <limits>
 
@@ -59,10 +59,13 @@ bool F3DWidget::copyImageToClipboard()
 
 bool F3DWidget::copyTransparentImageToClipboard()
 {
-    if (!m_engine || m_loadPending || !isValid() || !context())
+    if (!m_engine || m_loadPending)
+        return false;
+    // The render makes and deletes GL objects: only on the engine's own context.
+    GLContextScope current(this);
+    if (!current)
         return false;
 
-    bool madeCurrent = false;
     std::vector<unsigned char> png;
     const bool rendered = f3dguard::guarded([&] {
         f3d::options &options = m_engine->getOptions();
@@ -72,23 +75,15 @@ bool F3DWidget::copyTransparentImageToClipboard()
             restorer.emplace(options, skybox);
             options.setAsString("render.background.skybox", "disabled");
         }
-        if (QOpenGLContext::currentContext() != context()) {
-            makeCurrent();
-            madeCurrent = true;
-        }
         const f3d::image image = m_engine->getWindow().renderToImage(true);
-        if (madeCurrent) {
-            doneCurrent();
-            madeCurrent = false;
-        }
+        current.release();
         if (restorer)
             restorer->restore();
         requestRender();
         png = image.saveBuffer(f3d::image::SaveFormat::PNG);
     });
     if (!rendered) {
-        if (madeCurrent)
-            doneCurrent();
+        current.release();
         requestRender();
         emit sigError(QStringLiteral("Failed to copy transparent image"));
         return false;

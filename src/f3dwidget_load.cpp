@@ -7,6 +7,7 @@
 
 #include "f3dguard.h"
 #include "f3dlib.h"
+#include "glcontextscope.h"
 #include "pathalias.h"
 
 #include <f3d/engine.h>
@@ -311,6 +312,10 @@ void F3DWidget::clearLoadState()
 bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *what)
 {
     if (!m_engine || m_loadPending)
+        return false;
+    // Clearing and adding the scene deletes and makes GL objects: only on the engine's own context.
+    const GLContextScope current(this);
+    if (!current)
         return false;
     m_loadPending = true;
 

@@ -1,8 +1,10 @@
 #include "fixtures.h"
 
+#include <QBuffer>
 #include <QDataStream>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -204,6 +206,45 @@ QString writeAnimatedGltf(const QString &path)
         {"meshes", meshes},
         {"animations", QJsonArray{animation("Move", moveTimes, moveValues, "translation"),
                                   animation("Spin", spinTimes, spinValues, "rotation")}},
+    };
+    return writeGltf(path, document, buffer);
+}
+
+QString writeTexturedGltf(const QString &path)
+{
+    // A checkerboard of 8 x 8 squares, each 8 pixels wide.
+    QImage checkerboard(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < checkerboard.height(); ++y)
+        for (int x = 0; x < checkerboard.width(); ++x)
+            checkerboard.setPixel(x, y, ((x / 8 + y / 8) % 2) ? qRgb(230, 120, 20) : qRgb(20, 60, 200));
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    if (!pngBuffer.open(QIODevice::WriteOnly) || !checkerboard.save(&pngBuffer, "PNG"))
+        return QString();
+
+    GltfBuffer buffer;
+    const int position = buffer.addFloats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, "VEC3", 4,
+                                          numbers({-1, -1, 0}), numbers({1, 1, 0}));
+    const int normal = buffer.addFloats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3", 4);
+    const int texcoord = buffer.addFloats({0, 1, 1, 1, 1, 0, 0, 0}, "VEC2", 4);
+    const int indices = buffer.addIndices({0, 1, 2, 0, 2, 3});
+    const QJsonObject primitive{
+        {"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}, {"TEXCOORD_0", texcoord}}},
+        {"indices", indices},
+        {"material", 0}};
+    QJsonObject document{
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Board"}, {"mesh", 0}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Board"}, {"primitives", QJsonArray{primitive}}}}},
+        {"materials", QJsonArray{QJsonObject{
+                          {"name", "Checkers"},
+                          {"pbrMetallicRoughness", QJsonObject{{"baseColorTexture", QJsonObject{{"index", 0}}},
+                                                               {"metallicFactor", 0.0}}}}}},
+        {"textures", QJsonArray{QJsonObject{{"source", 0}, {"sampler", 0}}}},
+        // Nearest filtering keeps the squares sharp; 9728 is NEAREST.
+        {"samplers", QJsonArray{QJsonObject{{"magFilter", 9728}, {"minFilter", 9728}}}},
+        {"images", QJsonArray{QJsonObject{
+                       {"uri", QString("data:image/png;base64,") + QString::fromLatin1(png.toBase64())}}}},
     };
     return writeGltf(path, document, buffer);
 }

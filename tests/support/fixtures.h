@@ -20,6 +20,10 @@ QString writeGltfWithCameras(const QString &path);
 // and "Spin" (key times 0, 2). Duration 2 s.
 QString writeAnimatedGltf(const QString &path);
 
+// glTF 2.0, self-contained: one square from (-1,-1) to (1,1) in the z = 0
+// plane, textured with an embedded 64 x 64 PNG checkerboard of blue and orange.
+QString writeTexturedGltf(const QString &path);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
 
