@@ -1,10 +1,12 @@
 // Malformed files under every format the plugin declares, each previewed by
 // the preview host in a child process as a person runs it (--screenshot): the
 // viewer shows the file or refuses it with a message, and leaves no alias file
-// behind. A crash inside a reader cannot be caught in the host's process, so
-// each preview has a process of its own, and a crash is a finding.
+// behind. The plugin reads each file in its guard first, as an install has it;
+// a crash in the host's process would still end it, so each preview has a
+// process of its own, and a crash is a finding.
 
 #include "fixtures.h"
+#include "guardclient.h"
 #include "host/viewerbase.h"
 #include "hostedviewer.h"
 #include "malformed.h"
@@ -68,34 +70,40 @@ bool hasSanitizerReport(const QString &text)
 }
 
 // Faults inside the rendering library's readers, each confirmed by a backtrace
-// of the child (and by AddressSanitizer's report in a sanitizer build): no code
-// of the plugin runs while they happen, and a reader
-// that crashes or never returns cannot be stopped on the GUI thread it runs on.
-// A row named here that does not crash or hang on a run must still pass.
+// of a preview without the guard (and by AddressSanitizer's report in a
+// sanitizer build): no code of the plugin runs while they happen. The guard
+// meets them in a process of its own, and the host refuses the file. Where the
+// fault depends on the memory after a buffer (`everyRun` false) a read the
+// guard survived could still meet it in the host; a row named here that does
+// not crash or hang on a run must still pass.
 struct LibraryFault
 {
     const char *row;
     const char *fault;
+    bool everyRun;
 };
 const LibraryFault libraryFaults[] = {
     {"opening bytes, then random .3ds",
-     "3DS: vtk3DSImporter::Read3DS seeks on without end when a chunk length points past the end of the file"},
+     "3DS: vtk3DSImporter::Read3DS seeks on without end when a chunk length points past the end of the file", true},
     {"opening bytes, then random .ply",
      "binary PLY: vtkPLYReader::RequestData takes face indices beyond the vertices as vertex numbers and reads "
-     "past its points; vtkPLY::get_binary_item reads past its buffer before that"},
+     "past its points; vtkPLY::get_binary_item reads past its buffer before that",
+     true},
     {"PLY with faces of missing vertices",
      "ASCII PLY: the same fault of vtkPLYReader::RequestData (crashes on some runs only, as the memory after the "
-     "points varies)"},
+     "points varies)",
+     false},
     {"glTF whose accessors outrun their buffer",
      "glTF: vtkGLTFDocumentLoader::ExtractPrimitiveAccessorData reads an accessor past the end of its buffer "
-     "(crashes on some runs only, as the memory after the buffer varies)"},
+     "(crashes on some runs only, as the memory after the buffer varies)",
+     false},
 };
 
-const char *libraryFault(const QString &row)
+const LibraryFault *libraryFault(const QString &row)
 {
     for (const LibraryFault &known : libraryFaults)
         if (row == QLatin1String(known.row))
-            return known.fault;
+            return &known;
     return nullptr;
 }
 
@@ -131,9 +139,14 @@ void TestMalformedFiles::initTestCase()
     QVERIFY(m_dir.isValid());
     const QString files = m_dir.filePath("files");
     QVERIFY(QDir().mkpath(files) && QDir().mkpath(m_dir.filePath("plugin")));
-    // A copy of its own keeps the runs' settings file in the test's folder.
-    m_plugin = m_dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
-    QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, m_plugin));
+    // A copy of its own keeps the runs' settings file in the test's folder. A
+    // reader that never returns is given up on well before the host's timeout.
+    m_plugin = copyPluginFolder(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
+    QVERIFY(!m_plugin.isEmpty());
+    QVERIFY(QFileInfo::exists(guardsettings::programIn(m_dir.filePath("plugin"))));
+    QVERIFY(!fixtures::writeBytes(m_dir.filePath("plugin/solidpane.ini"),
+                                  QByteArray("[General]\n") + guardsettings::timeLimitKey + "=5\n")
+                 .isEmpty());
 
     QStringList formats;
     const QJsonObject metadata = QPluginLoader(m_plugin).metaData().value("MetaData").toObject();
@@ -263,7 +276,8 @@ void TestMalformedFiles::shownOrRefused()
     const QString shot = item.runDir + "/shot.png";
     const QString report = item.path + "\n" + outcome.err.right(3000);
 
-    const char *fault = libraryFault(QTest::currentDataTag());
+    const LibraryFault *known = libraryFault(QTest::currentDataTag());
+    const char *fault = known && !known->everyRun ? known->fault : nullptr;
     if (fault && !outcome.finished)
         QEXPECT_FAIL("", fault, Abort);
     QVERIFY2(outcome.finished, qPrintable("no answer within the limit, killed: " + report));
@@ -274,6 +288,10 @@ void TestMalformedFiles::shownOrRefused()
     if (fault && hasSanitizerReport(outcome.err))
         QEXPECT_FAIL("", fault, Abort);
     QVERIFY2(!hasSanitizerReport(outcome.err), qPrintable(report));
+    if (known && known->everyRun) {
+        QVERIFY2(outcome.exitCode == 1, qPrintable("a reader fault was not refused: " + report));
+        QVERIFY2(outcome.err.contains("Guard refused the file:"), qPrintable(report));
+    }
     if (outcome.exitCode == 0) {
         QVERIFY2(outcome.out.contains("wrote " + shot), qPrintable(outcome.out));
         const QImage image(shot);

@@ -1,14 +1,17 @@
 // 100 viewers made from the plugin file, loaded and destroyed one after the
 // other in one process, as the host does while the user moves from file to
-// file: neither the process's open files nor the alias folder grow.
+// file: neither the process's open files nor the alias folder grow, with the
+// guard reading each file first (its process and pipes stay) and without.
 
 #include "fixtures.h"
+#include "guardclient.h"
 #include "framewatch.h"
 #include "host/viewerbase.h"
 #include "hostedviewer.h"
 #include "pluginhost.h"
 
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtTest>
@@ -41,6 +44,7 @@ class TestViewerCycles : public QObject
 
 private slots:
     void initTestCase();
+    void openFilesAndAliasesDoNotGrow_data();
     void openFilesAndAliasesDoNotGrow();
 
 private:
@@ -88,13 +92,25 @@ bool TestViewerCycles::cycle(PluginHost &host, const Model &model, QString *why)
     return ended;
 }
 
+void TestViewerCycles::openFilesAndAliasesDoNotGrow_data()
+{
+    QTest::addColumn<bool>("guarded");
+    // As installed, every file is read by the guard first; switched off, the
+    // view falls back to an alias on its own context.
+    QTest::newRow("through the guard") << true;
+    QTest::newRow("guard switched off") << false;
+}
+
 void TestViewerCycles::openFilesAndAliasesDoNotGrow()
 {
+    QFETCH(bool, guarded);
+    logLines.clear();
     // Qt's worker threads each hold an event descriptor while they live; idle
     // ones would otherwise linger for half a minute and count as open files.
     QThreadPool::globalInstance()->setExpiryTimeout(0);
     PluginHost host(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
     QVERIFY2(host.factory(), qPrintable(host.error()));
+    QSettings(host.iniPath(), QSettings::IniFormat).setValue(guardsettings::enabledKey, guarded);
     QVERIFY(host.show());
     const QDir dir(m_dir.path());
     // The last three have names the library may refuse: the viewer tries an ASCII alias.
@@ -115,9 +131,15 @@ void TestViewerCycles::openFilesAndAliasesDoNotGrow()
         QVERIFY2(cycle(host, model, &why), qPrintable(model.path + ": " + why));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int openBefore = openFileCount();
-    // Both ways to an alias were taken: the early check's and the retry on the view's context.
     QVERIFY(QFileInfo(m_dir.filePath("tmp/Skimo/autodel")).isDir());
-    QVERIFY(!logLines.filter("[SolidPane] Retry loading via alias:").isEmpty());
+    if (guarded) {
+        // Aliases were made for the early check and offered to the guard.
+        QVERIFY(logLines.filter("Reading without the guard").isEmpty());
+        QCOMPARE(logLines.filter("Guard refused the file:").size(), 1);
+    } else {
+        // Both ways to an alias were taken: the early check's and the retry on the view's context.
+        QVERIFY(!logLines.filter("[SolidPane] Retry loading via alias:").isEmpty());
+    }
 
     for (int i = 0; i < 100; ++i) {
         const Model &model = models[i % models.size()];

@@ -1,5 +1,6 @@
 #include "pluginhost.h"
 
+#include "guardclient.h"
 #include "host/viewerplugininterface.h"
 
 #include <QBoxLayout>
@@ -8,11 +9,23 @@
 #include <QFileInfo>
 #include <QTest>
 
-PluginHost::PluginHost(const QString &pluginFile, const QString &folder)
+QString copyPluginFolder(const QString &pluginFile, const QString &folder)
 {
     const QString copy = QDir(folder).filePath(QFileInfo(pluginFile).fileName());
+    if (!QDir().mkpath(folder) || (!QFileInfo::exists(copy) && !QFile::copy(pluginFile, copy)))
+        return QString();
+    const QString guard = guardsettings::programIn(QFileInfo(pluginFile).absolutePath());
+    const QString guardCopy = guardsettings::programIn(folder);
+    if (QFileInfo::exists(guard) && !QFileInfo::exists(guardCopy) && !QFile::copy(guard, guardCopy))
+        return QString();
+    return copy;
+}
+
+PluginHost::PluginHost(const QString &pluginFile, const QString &folder)
+{
+    const QString copy = copyPluginFolder(pluginFile, folder);
     m_iniPath = QDir(folder).filePath(QStringLiteral("solidpane.ini"));
-    if (!QDir().mkpath(folder) || (!QFileInfo::exists(copy) && !QFile::copy(pluginFile, copy))) {
+    if (copy.isEmpty()) {
         m_error = QStringLiteral("could not copy %1 to %2").arg(pluginFile, folder);
     } else {
         m_loader.setFileName(copy);

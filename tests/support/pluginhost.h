@@ -12,10 +12,15 @@ class QHBoxLayout;
 class QVBoxLayout;
 class ViewerPluginInterface;
 
+// Copies the plugin file and the guard program beside it (when there is one)
+// into `folder`, as an install lays them out; answers the copy's path, or an
+// empty string when the plugin could not be copied. Files already there stay.
+QString copyPluginFolder(const QString &pluginFile, const QString &folder);
+
 class PluginHost
 {
 public:
-    // Copies `pluginFile` into `folder` and loads the copy.
+    // Copies `pluginFile` (with its guard) into `folder` and loads the copy.
     PluginHost(const QString &pluginFile, const QString &folder);
     PluginHost(const PluginHost &) = delete;
     PluginHost &operator=(const PluginHost &) = delete;
