@@ -5,6 +5,7 @@
 #include "host/viewoptions.h"
 #include "inipath.h"
 #include "panestyle.h"
+#include "scaling.h"
 #include "sidebarwnd.h"
 
 #include <QBoxLayout>
@@ -20,6 +21,10 @@
 namespace {
 
 const QString sidebarVisibleKey = QStringLiteral("sidebar_visible");
+
+// Process-wide, used on the GUI thread only: the host shows the settings
+// failure once, however many viewers then fail to write the same file.
+bool settingsFailureShown = false;
 
 } // namespace
 
@@ -141,39 +146,45 @@ void SolidPane::initSidebar()
 
     connectView();
     connectSidebar();
-    setSidebarVisible(m_sidebarVisible);
+    setSidebarVisible(m_sidebarVisible, false);
 }
 
-void SolidPane::flushSettings()
+void SolidPane::flushSettings(bool userChoice)
 {
     m_settings->sync();
-    // Said once: every later write would fail the same way. What is in the file stays.
-    if (m_settings->status() == QSettings::NoError || m_settingsFailureShown)
+    // Every later write fails the same way: said once. What is in the file stays.
+    if (m_settings->status() == QSettings::NoError)
         return;
-    m_settingsFailureShown = true;
-    qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    if (!m_settingsFailureLogged) {
+        m_settingsFailureLogged = true;
+        qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    }
+    // Writes the viewer makes on its own (while loading, say) are no news to the user.
+    if (!userChoice || settingsFailureShown)
+        return;
+    settingsFailureShown = true;
     emit sigCommand(ShowMessage, QStringLiteral("Failed to save settings"));
 }
 
 void SolidPane::toggleSidebar()
 {
     if (m_sidebar)
-        setSidebarVisible(!m_sidebar->isVisible());
+        setSidebarVisible(!m_sidebar->isVisible(), true);
 }
 
-void SolidPane::setSidebarVisible(bool visible)
+void SolidPane::setSidebarVisible(bool visible, bool userChoice)
 {
     if (!m_sidebar)
         return;
     m_sidebarVisible = visible;
     m_sidebar->setVisible(visible);
     m_settings->setValue(sidebarVisibleKey, visible);
-    flushSettings();
+    flushSettings(userChoice);
 }
 
 void SolidPane::updateDPR(double ratio)
 {
-    ratio = panestyle::effectiveRatio(ratio);
+    ratio = scaling::effective(ratio);
     if (m_sidebar)
         m_sidebar->updateDPR(ratio);
     if (m_sidebarButton) {

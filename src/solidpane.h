@@ -40,7 +40,8 @@ private:
     void initSidebar();
     void connectView();
     void connectSidebar();
-    void setSidebarVisible(bool visible);
+    // `userChoice`: the user toggled it, rather than the viewer restoring it.
+    void setSidebarVisible(bool visible, bool userChoice);
     void toggleSidebar();
     QString getIniPath() const;
     // The option record's device pixel ratio, or 0 without a record.
@@ -48,7 +49,9 @@ private:
     QStringList pluginArguments() const;
 
     // Settings
-    void flushSettings();
+    // Writes the file out. A failure is logged once per viewer; the host shows
+    // "Failed to save settings" once per process, and only for a user's choice.
+    void flushSettings(bool userChoice = true);
     void saveDisplayIni();
     void applyStoredDisplayOptions();
 
@@ -80,5 +83,5 @@ private:
     QSet<QString> m_overriddenKeys;
     bool m_sidebarVisible = true;
     bool m_loaded = false;
-    bool m_settingsFailureShown = false;
+    bool m_settingsFailureLogged = false;
 };

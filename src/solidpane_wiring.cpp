@@ -196,7 +196,7 @@ void SolidPane::onLoadFinished()
     syncSidebar(false);
     refreshSceneHierarchy();
     // Shown only now: the sidebar's size is right once its contents are filled.
-    QTimer::singleShot(0, this, [this] { setSidebarVisible(m_sidebarVisible); });
+    QTimer::singleShot(0, this, [this] { setSidebarVisible(m_sidebarVisible, false); });
 }
 
 void SolidPane::onOptionChanged(shortcut::Action action)

@@ -17,11 +17,15 @@
 #include <QMetaMethod>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <unistd.h>
@@ -485,17 +489,37 @@ void TestShellWiring::unwritableSettingsAreReported()
     const QString command = root ? QString("chattr +i '%1'").arg(iniPath()) : QString("chmod a-w '%1'").arg(iniPath());
     if (QProcess::execute("sh", {"-c", command}) != 0)
         QSKIP("cannot make the settings file unwritable here");
+    // Writable again however the test ends, or the next tests could not write it.
+    const auto writable = qScopeGuard([&] {
+        QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath())
+                                            : QString("chmod u+w '%1'").arg(iniPath())});
+    });
+    const QVariantList failure{ViewerBase::ShowMessage, QString("Failed to save settings")};
+    const QVariantList succeeded{ViewerBase::LoadState, ViewerBase::LoadSucceeded};
     {
+        // Loading writes the sidebar's visibility: no news for the user.
         Preview preview(model("cube"));
         QVERIFY(preview.show());
+        QCOMPARE(*preview.commands, QList<QVariantList>{succeeded});
+        {
+            Preview broken(m_dir.filePath("missing.stl"));
+            QCOMPARE(*broken.commands, (QList<QVariantList>{{ViewerBase::LoadState, ViewerBase::LoadFailed}}));
+        }
+        QVERIFY(!testlog::lines.filter("[SolidPane] Failed to save settings:").isEmpty());
+
+        // The user's own choices that cannot be kept are said once, however many fail.
         QTest::keyClick(preview.view, Qt::Key_H); // the user's own binding still works
         QCOMPARE(preview.view->getOption("render.grid.enable"), QVariant(false));
         preview.emitSidebar("sigShowFPS(bool)", {true});
-        // Said once, however many writes fail.
-        const QVariantList failure{ViewerBase::ShowMessage, QString("Failed to save settings")};
-        QCOMPARE(std::count(preview.commands->begin(), preview.commands->end(), failure), 1);
+        QCOMPARE(*preview.commands, (QList<QVariantList>{succeeded, failure}));
     }
-    QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath()) : QString("chmod u+w '%1'").arg(iniPath())});
+    {
+        // Once per host process: the next viewer fails the same way, silently.
+        Preview next(model("cube"));
+        QVERIFY(next.show());
+        next.emitSidebar("sigShowEdge(bool)", {true});
+        QCOMPARE(*next.commands, QList<QVariantList>{succeeded});
+    }
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), original);
 }
