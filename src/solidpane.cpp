@@ -50,9 +50,14 @@ SolidPane::~SolidPane()
             qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
     }
     // Placed in the host's tool area the button is no longer ours by parent
-    // link, and would stay there, dead, after the viewer.
+    // link, and would stay there, dead, after the viewer; so would its stretch.
     if (m_sidebarButton && m_sidebarButton->parent() != this)
         delete m_sidebarButton;
+    if (m_toolLayout && m_toolStretch) {
+        const int index = m_toolLayout->indexOf(m_toolStretch);
+        if (index >= 0)
+            delete m_toolLayout->takeAt(index);
+    }
     qDebug() << "[SolidPane]" << "~" << this;
 }
 
@@ -110,6 +115,8 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     }
     if (toolLayout) {
         toolLayout->addStretch(0);
+        m_toolLayout = toolLayout;
+        m_toolStretch = toolLayout->itemAt(toolLayout->count() - 1);
         toolLayout->addWidget(m_sidebarButton);
     } else {
         m_sidebarButton->hide();

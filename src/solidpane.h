@@ -7,6 +7,7 @@
 #include "host/viewerbase.h"
 #include "shortcut.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -76,6 +77,10 @@ private:
     // Guarded: once in the host's tool area the button is the host's child,
     // and the host may delete it first.
     QPointer<QToolButton> m_sidebarButton;
+    // The stretch put before the button in the host's tool layout, taken out
+    // with the button; the layout is the host's and may go first.
+    QPointer<QBoxLayout> m_toolLayout;
+    QLayoutItem *m_toolStretch = nullptr;
     SidebarWnd *m_sidebar = nullptr;
     F3DWidget *m_f3dWidget = nullptr;
     QShortcut *m_sidebarShortcut = nullptr;

@@ -1,6 +1,7 @@
 // 100 viewers made from the plugin file, loaded and destroyed one after the
 // other in one process, as the host does while the user moves from file to
-// file: neither the process's open files nor the alias folder grow.
+// file: neither the process's open files, nor the alias folder, nor the host's
+// tool layout grow.
 
 #include "fixtures.h"
 #include "framewatch.h"
@@ -8,6 +9,7 @@
 #include "hostedviewer.h"
 #include "pluginhost.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -128,6 +130,8 @@ void TestViewerCycles::openFilesAndAliasesDoNotGrow()
                                                         .arg(model.path, aliasFiles().join(", "))));
     }
     QCOMPARE(openFileCount(), openBefore);
+    // Each viewer that loaded put a stretch and its button there; both went with it.
+    QCOMPARE(host.toolLayout()->count(), 0);
 }
 
 QTEST_MAIN(TestViewerCycles)
