@@ -209,7 +209,7 @@ void SolidPane::updateTheme(int)
     const QPalette palette = QGuiApplication::palette();
     if (m_sidebarButton) {
         const QIcon icon = panestyle::iconFromSvg(
-            panestyle::sidebarIconSvg(palette.color(QPalette::ButtonText)), panestyle::effectiveRatio(optionRatio()));
+            panestyle::sidebarIconSvg(palette.color(QPalette::ButtonText)), scaling::effective(optionRatio()));
         m_sidebarButton->setIcon(icon);
         m_sidebarButton->setText(icon.isNull() ? QStringLiteral("SB") : QString());
     }

@@ -238,7 +238,9 @@ private slots:
     void resetViewOptionsRestoresTheStoredDefaults();
     void storedChoicesAreReadAtLoad();
     void argumentsStayOutOfTheFile();
+    void numbersThatAreNotFinite();
     void choicesCarryOverToTheNextPreview();
+    void viewWithoutEngineKeepsTheStoredChoices();
     void keyActionsStoreWhatTheyChange();
     void unwritableSettingsAreReported();
     void animationPlaysWhenShownAndPausesOnItsKey();
@@ -438,6 +440,31 @@ void TestShellWiring::argumentsStayOutOfTheFile()
     QCOMPARE(keysOnDisk(iniPath()).keys(), QStringList{"sidebar_visible"});
 }
 
+void TestShellWiring::numbersThatAreNotFinite()
+{
+    // Not finite takes the fallback (opacity 1); beyond the range shows at its end.
+    Preview preview(model("cube"), {"--model.color.opacity=nan", "--render.background.blur_coc=1e12",
+                                    "--render.grid.reflection=-inf"});
+    QVERIFY(preview.show());
+    QVERIFY(std::isnan(preview.view->getOption("model.color.opacity").toDouble()));
+    QCOMPARE(preview.view->getOption("render.background.blur_coc"), QVariant(1e12));
+    QCOMPARE(preview.control<QSlider>("slider_render_opacity")->value(), 100);
+    QCOMPARE(preview.control<QSlider>("slider_render_blur_coc")->value(), 100);
+    QCOMPARE(preview.control<QSlider>("slider_render_grid_reflection")->value(), 0);
+
+    // A ratio that is not finite counts as 1 in every size.
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double ratio : {infinity, -infinity, std::numeric_limits<double>::quiet_NaN()}) {
+        preview.pane->updateDPR(ratio);
+        auto *button = preview.window.findChild<QToolButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->size(), QSize(30, 30));
+        QCOMPARE(button->iconSize(), QSize(20, 20));
+        QCOMPARE(preview.sidebar->width(), 240);
+        QCOMPARE(preview.view->getOption("ui.scale"), QVariant(1.0));
+    }
+}
+
 void TestShellWiring::choicesCarryOverToTheNextPreview()
 {
     {
@@ -456,6 +483,36 @@ void TestShellWiring::choicesCarryOverToTheNextPreview()
     QCOMPARE(second.view->upDirection(), QString("-X"));
     QCOMPARE(second.control<QComboBox>("comboBox_camera_up")->currentText(), QString("-X"));
     QVERIFY(!second.sidebar->isVisible());
+}
+
+void TestShellWiring::viewWithoutEngineKeepsTheStoredChoices()
+{
+    const QMap<QString, QVariant> stored{
+        {"display_grid", true},          {"display_axis", true},         {"display_fps", true},
+        {"display_antialiasing_mode", "fxaa"}, {"display_point_sprites_type", "sphere"},
+        {"display_skybox", "blurred"},   {"display_blur_coc", 35},
+    };
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    const auto displayKeys = [this] {
+        QMap<QString, QString> keys = keysOnDisk(iniPath());
+        keys.removeIf([](const auto &entry) { return !entry.key().startsWith("display_"); });
+        return keys;
+    };
+    const QMap<QString, QString> before = displayKeys();
+    {
+        QWidget elsewhere; // outlives the viewer, and takes its view with it
+        Preview preview(model("cube"));
+        QVERIFY(preview.show());
+        QCOMPARE(preview.view->getOption("render.background.skybox"), QVariant("blurred"));
+        // Moved to a window that is not shown, the view loses its context and its engine.
+        preview.view->setParent(&elsewhere);
+        QVERIFY(!preview.view->getOption("ui.axis").isValid());
+    }
+    QCOMPARE(displayKeys(), before);
 }
 
 void TestShellWiring::keyActionsStoreWhatTheyChange()
