@@ -90,7 +90,6 @@ void TestF3DWidgetActions::initTestCase()
     m_animated = fixtures::writeAnimatedGltf(m_dir.filePath("animated.gltf"));
     m_tree = fixtures::writeGltfWithCameras(m_dir.filePath("tree.gltf"));
     testlog::install();
-    qRegisterMetaType<shortcut::Action>();
 }
 
 void TestF3DWidgetActions::animatedModelPlaysWhenShown()
