@@ -75,6 +75,8 @@ private slots:
     void optionActions();
     void animationActions();
     void keyPresses();
+    void failedActionLogsItsReason_data();
+    void failedActionLogsItsReason();
 
     void nodeVisibility();
 
@@ -604,11 +606,46 @@ void TestF3DWidgetActions::nodeVisibility()
     QVERIFY(!view.resetSceneVisibility());
     F3DWidgetTestAccess::setLoadPending(view, false);
 
-    // The first-load record survives a reload.
-    QVERIFY(view.setNodeVisibility(other, false));
+    // The first-load record survives a reload. A reload adds the file again,
+    // all visible, so the record must differ from that to show it was kept:
+    // it stands for a file whose PartA was hidden when first added.
+    QCOMPARE(F3DWidgetTestAccess::firstLoadVisibility(view).value(other), true);
+    F3DWidgetTestAccess::firstLoadVisibility(view)[other] = false;
     QVERIFY(view.setUpDirection("+Z"));
+    QVERIFY(visible(other));
     QVERIFY(view.resetSceneVisibility());
-    QVERIFY(visible(idOf("PartA")));
+    QVERIFY(!visible(other));
+    QVERIFY(visible(group) && visible(part));
+}
+
+void TestF3DWidgetActions::failedActionLogsItsReason_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("standard exception") << true << "[SolidPane] Error handling shortcut: refused by the test \"Toggle grid\"";
+    QTest::newRow("any other exception") << false << "[SolidPane] Error handling shortcut \"Toggle grid\"";
+}
+
+void TestF3DWidgetActions::failedActionLogsItsReason()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, line);
+    LoadedView loaded;
+    QVERIFY(loaded.open(m_cube));
+    F3DWidget &view = *loaded.view;
+    f3dlib::testSeam().beforeAction = [standard] {
+        if (standard)
+            throw std::runtime_error("refused by the test");
+        throw 1;
+    };
+    QSignalSpy changed(&view, &F3DWidget::sigOptionChanged);
+    testlog::lines.clear();
+    const bool carriedOut = view.triggerAction(shortcut::ToggleGrid);
+    f3dlib::testSeam() = f3dlib::TestSeam();
+    QVERIFY(!carriedOut);
+    QCOMPARE(testlog::lines, QStringList{line});
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(view.getOption("render.grid.enable"), QVariant(true));
 }
 
 QTEST_MAIN(TestF3DWidgetActions)
