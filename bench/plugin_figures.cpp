@@ -3,7 +3,8 @@
 // volume next to libf3d alone, the part of it loadImpl takes, CPU time of an
 // idle preview, memory per viewer cycle, the sidebar's node tree fill, and
 // one sync of the sidebar with the 3D view.
-// Usage: plugin_figures [runs]   (needs a display; prints figures, asserts nothing)
+// Usage: plugin_figures [runs] [figure...]   (needs a display; prints figures,
+// asserts nothing). Figures: first-frame, idle, memory, tree, sync; all without any.
 
 #include "benchsupport.h"
 #include "fixtures.h"
@@ -297,6 +298,18 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const QStringList known{"first-frame", "idle", "memory", "tree", "sync"};
+    QStringList chosen;
+    for (int i = 2; i < argc; ++i)
+        chosen << QString::fromLocal8Bit(argv[i]);
+    for (const QString &name : chosen) {
+        if (!known.contains(name)) {
+            fprintf(stderr, "plugin_figures: no figure named %s; the figures are %s\n", qPrintable(name),
+                    qPrintable(known.join(QLatin1String(", "))));
+            return 2;
+        }
+    }
+    const auto wanted = [&chosen](const char *name) { return chosen.isEmpty() || chosen.contains(name); };
     silenceLog();
     QTemporaryDir dir;
     PluginHost host(QStringLiteral(SOLIDPANE_PLUGIN), dir.filePath(QStringLiteral("plugin")));
@@ -309,16 +322,25 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const std::vector<Sample> samples = writeSamples(dir.path());
-    if (samples.empty()) {
-        fprintf(stderr, "plugin_figures: could not write the sample files in %s\n", qPrintable(dir.path()));
-        return 1;
+    // The meshes take a while to write: only for the figures that show them.
+    std::vector<Sample> samples;
+    if (wanted("first-frame") || wanted("idle") || wanted("memory")) {
+        samples = writeSamples(dir.path());
+        if (samples.empty()) {
+            fprintf(stderr, "plugin_figures: could not write the sample files in %s\n", qPrintable(dir.path()));
+            return 1;
+        }
     }
 
-    firstFrames(host, samples, runs);
-    idleCpu(host, samples[1].file);
-    memoryPerCycle(host, samples[0]);
-    sidebarTree(runs);
-    syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs);
+    if (wanted("first-frame"))
+        firstFrames(host, samples, runs);
+    if (wanted("idle"))
+        idleCpu(host, samples[1].file);
+    if (wanted("memory"))
+        memoryPerCycle(host, samples[0]);
+    if (wanted("tree"))
+        sidebarTree(runs);
+    if (wanted("sync"))
+        syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs);
     return 0;
 }
