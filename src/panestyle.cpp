@@ -7,7 +7,6 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-
 namespace panestyle {
 
 namespace {
