@@ -49,6 +49,16 @@ struct Window
     }
 };
 
+// Moves `view` into the top-level `window` and shows both.
+void moveInto(QWidget &window, QWidget *view)
+{
+    window.resize(320, 240);
+    view->setParent(&window);
+    view->setGeometry(0, 0, 320, 240);
+    window.show();
+    view->show();
+}
+
 bool differsFromBackground(const QImage &image)
 {
     if (image.isNull())
@@ -168,11 +178,7 @@ void TestF3DWidget::newContextReloadsTheFile()
 
     // Moving to another top-level window gives the widget a new context.
     QWidget second;
-    second.resize(320, 240);
-    first.view->setParent(&second);
-    first.view->setGeometry(0, 0, 320, 240);
-    second.show();
-    first.view->show();
+    moveInto(second, first.view);
     QVERIFY(loaded.wait(30000));
     QCOMPARE(loaded.count(), 2);
     QVERIFY(oldContext.isNull());
@@ -192,11 +198,7 @@ void TestF3DWidget::staleDeferredLoadDoesNothing()
     // a new context and schedules another. Only the newer one may load.
     first.frame.show();
     QWidget second;
-    second.resize(320, 240);
-    first.view->setParent(&second);
-    first.view->setGeometry(0, 0, 320, 240);
-    second.show();
-    first.view->show();
+    moveInto(second, first.view);
     QVERIFY(loaded.wait(30000));
     QTest::qWait(500);
     QCOMPARE(loaded.count(), 1);
