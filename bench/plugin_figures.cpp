@@ -1,13 +1,17 @@
 // The plugin's figures as the host sees them, all in one run: first frame
 // after loadImpl for meshes of 10 k, 100 k and 1 M triangles and a 128^3
-// volume next to libf3d alone, the part of it loadImpl takes, CPU time of an
+// volume next to libf3d alone, the part of it loadImpl takes, the same with
+// the guard off, on and with a remembered verdict, CPU time of an
 // idle preview, memory per viewer cycle, the sidebar's node tree fill, and
 // one sync of the sidebar with the 3D view.
-// Usage: plugin_figures [runs] [section...]   (needs a display; prints figures, asserts nothing)
-// Sections: first-frame, idle, memory, sidebar, sync; all when none is named.
+// Usage: plugin_figures [runs] [figure...]   (needs a display; prints figures,
+// asserts nothing). Figures: first-frame, guard, idle, memory, tree, sync; all
+// without any.
 
 #include "benchsupport.h"
 #include "fixtures.h"
+#include "guardclient.h"
+#include "guardprotocol.h"
 #include "framewatch.h"
 #include "host/viewerbase.h"
 #include "hostedviewer.h"
@@ -15,12 +19,15 @@
 #include "sidebarwnd.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -357,6 +364,81 @@ void syncSidebarCost(PluginHost &host, const QString &animated, int runs)
     out().flush();
 }
 
+// Milliseconds the guard program takes to read `file` once it is ready, or -1.
+double guardReadMs(const QString &guard, const QString &file)
+{
+    QProcess process;
+    process.setProgram(guard);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForReadyRead(30000))
+        return -1;
+    process.readLine(); // ready
+    guardprotocol::Request request;
+    request.id = 1;
+    request.path = QFile::encodeName(file).toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    process.write(QByteArray::fromStdString(guardprotocol::encode(request)));
+    while (!process.canReadLine() && process.waitForReadyRead(frameTimeoutMs)) {
+    }
+    const double ms = timer.nsecsElapsed() / 1e6;
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return guardprotocol::decodeAnswer(process.readLine().toStdString()) ? ms : -1;
+}
+
+void guardedFirstFrames(PluginHost &host, const std::vector<Sample> &samples, int runs)
+{
+    out() << "First frame after loadImpl through the plugin file with the guard switched off, on (the file\n"
+          << "new to it) and on with the verdict it remembers; the guard's read alone (" << runs
+          << " runs each after one not counted, alternating; ratios are medians of the runs' ratios)\n";
+    const QString guard = guardsettings::programIn(QFileInfo(host.iniPath()).absolutePath());
+    const auto setGuard = [&host](bool enabled) {
+        QSettings settings(host.iniPath(), QSettings::IniFormat);
+        settings.setValue(guardsettings::enabledKey, enabled);
+    };
+    for (const Sample &sample : samples) {
+        std::vector<double> off, on, cached, read;
+        const auto touch = [&](int i) {
+            // A file new to the guard each run: its verdict is not remembered.
+            QFile file(sample.file);
+            return file.open(QIODevice::ReadWrite)
+                && file.setFileTime(QDateTime::currentDateTime().addSecs(-1000 + i), QFileDevice::FileModificationTime);
+        };
+        bool failed = false;
+        for (int i = -1; i < runs && !failed; ++i) {
+            setGuard(false);
+            const std::optional<PreviewTimes> unguarded = previewOnce(host, sample.file);
+            setGuard(true);
+            failed = !touch(i);
+            const std::optional<PreviewTimes> guarded = previewOnce(host, sample.file);
+            const std::optional<PreviewTimes> remembered = previewOnce(host, sample.file);
+            const double alone = guardReadMs(guard, sample.file);
+            failed = failed || !unguarded || !guarded || !remembered || alone < 0;
+            if (failed || i < 0)
+                continue;
+            off.push_back(unguarded->firstFrameMs);
+            on.push_back(guarded->firstFrameMs);
+            cached.push_back(remembered->firstFrameMs);
+            read.push_back(alone);
+        }
+        setGuard(true);
+        if (failed) {
+            out() << "  " << sample.label << ": could not be shown\n";
+            continue;
+        }
+        out() << QString("  %1: guard off %2 | on %3 | on, verdict remembered %4 | the guard's read %5\n")
+                     .arg(sample.label, describe(summarize(off)), describe(summarize(on)),
+                          describe(summarize(cached)), describe(summarize(read)));
+        out() << QString("  %1: ratio %2 on to off, %3 remembered to off\n")
+                     .arg(sample.label)
+                     .arg(medianRatio(on, off), 0, 'f', 2)
+                     .arg(medianRatio(cached, off), 0, 'f', 2);
+        out().flush();
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -373,31 +455,54 @@ int main(int argc, char **argv)
         fprintf(stderr, "plugin_figures: %s\n", qPrintable(host.error()));
         return 1;
     }
+
+    // The sample meshes take a while to write: only for the figures that show them.
+    std::vector<Sample> samples;
+    const auto samplesWritten = [&] {
+        if (samples.empty())
+            samples = writeSamples(dir.path());
+        if (samples.empty())
+            fprintf(stderr, "plugin_figures: could not write the sample files in %s\n", qPrintable(dir.path()));
+        return !samples.empty();
+    };
+    struct Figure
+    {
+        const char *name;
+        std::function<bool()> run;
+    };
+    const Figure figures[] = {
+        {"first-frame", [&] { return samplesWritten() && (firstFrames(host, samples, runs), true); }},
+        {"guard", [&] { return samplesWritten() && (guardedFirstFrames(host, samples, runs), true); }},
+        {"idle", [&] { return samplesWritten() && (idleCpu(host, samples[1].file), true); }},
+        {"memory",
+         [&] {
+             if (!samplesWritten())
+                 return false;
+             const std::vector<CycleFile> cycling = cycleFiles(dir.path(), samples[0].file);
+             if (cycling.empty())
+                 fprintf(stderr, "plugin_figures: could not write the cycle files in %s\n", qPrintable(dir.path()));
+             return !cycling.empty() && (memoryPerCycle(host, cycling), true);
+         }},
+        {"tree", [&] { return sidebarTree(runs), true; }},
+        {"sync",
+         [&] { return syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs), true; }},
+    };
+    QStringList known;
+    for (const Figure &figure : figures)
+        known << QLatin1String(figure.name);
+    for (const QString &name : chosen) {
+        if (!known.contains(name)) {
+            fprintf(stderr, "plugin_figures: no figure named %s; the figures are %s\n", qPrintable(name),
+                    qPrintable(known.join(QLatin1String(", "))));
+            return 2;
+        }
+    }
     if (!host.show()) {
         fprintf(stderr, "plugin_figures: the host window did not appear (is there a display?)\n");
         return 1;
     }
-
-    const std::vector<Sample> samples = writeSamples(dir.path());
-    if (samples.empty()) {
-        fprintf(stderr, "plugin_figures: could not write the sample files in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
-
-    const std::vector<CycleFile> cycling = cycleFiles(dir.path(), samples[0].file);
-    if (cycling.empty()) {
-        fprintf(stderr, "plugin_figures: could not write the cycle files in %s\n", qPrintable(dir.path()));
-        return 1;
-    }
-    const std::pair<const char *, std::function<void()>> sections[] = {
-        {"first-frame", [&] { firstFrames(host, samples, runs); }},
-        {"idle", [&] { idleCpu(host, samples[1].file); }},
-        {"memory", [&] { memoryPerCycle(host, cycling); }},
-        {"sidebar", [&] { sidebarTree(runs); }},
-        {"sync", [&] { syncSidebarCost(host, fixtures::writeAnimatedGltf(dir.filePath("moving.gltf")), runs); }},
-    };
-    for (const auto &[name, run] : sections)
-        if (chosen.isEmpty() || chosen.contains(QLatin1String(name)))
-            run();
+    for (const Figure &figure : figures)
+        if ((chosen.isEmpty() || chosen.contains(QLatin1String(figure.name))) && !figure.run())
+            return 1;
     return 0;
 }

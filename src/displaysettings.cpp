@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace displaysettings {
 
@@ -92,6 +91,8 @@ const SavedKey savedKeys[] = {
 };
 
 constexpr int defaultBlurAmount = 20;
+constexpr int minBlurAmount = 0;
+constexpr int maxBlurAmount = 100;
 
 const GroupDefault displayGroup[] = {
     {"ui.axis", "1", "display_axis", GroupDefault::Bool, "true"},
@@ -132,19 +133,22 @@ template <std::size_t N> QList<GroupDefault> listOf(const GroupDefault (&rows)[N
     return QList<GroupDefault>(std::begin(rows), std::end(rows));
 }
 
-// A stored number as an integer, or nothing when it is not a number.
-std::optional<double> numberOf(const QVariant &value)
+} // namespace
+
+double numberOr(const QVariant &value, double fallback)
 {
     if (!value.isValid() || value.isNull())
-        return std::nullopt;
+        return fallback;
     bool ok = false;
     const double number = value.toDouble(&ok);
-    if (!ok || std::isnan(number))
-        return std::nullopt;
-    return number;
+    return ok && std::isfinite(number) ? number : fallback;
 }
 
-} // namespace
+int roundedWithin(double value, int lowest, int highest)
+{
+    // Clamped first: a double beyond the int range has no int to round to.
+    return int(std::lround(std::clamp(value, double(lowest), double(highest))));
+}
 
 QString keyForOption(const QString &option)
 {
@@ -206,7 +210,7 @@ OptionValues valuesAtLoad(const QSettings &settings)
 
     bool ok = false;
     int blur = settings.value("display_blur_coc", defaultBlurAmount).toInt(&ok);
-    blur = ok ? std::clamp(blur, 0, 100) : defaultBlurAmount;
+    blur = ok ? std::clamp(blur, minBlurAmount, maxBlurAmount) : defaultBlurAmount;
     values.append({"render.background.blur_coc", QString::number(blur)});
     return values;
 }
@@ -219,6 +223,8 @@ KeyValues valuesToSave(const std::function<QVariant(const QString &)> &option, c
         if (skipped.contains(QLatin1String(row.key)))
             continue;
         const QVariant value = option(QString::fromLatin1(row.option));
+        if (!value.isValid())
+            continue;
         switch (row.kind) {
         case SavedAs::Bool:
             values.append({row.key, value.toBool()});
@@ -227,7 +233,7 @@ KeyValues valuesToSave(const std::function<QVariant(const QString &)> &option, c
             values.append({row.key, value.toString()});
             break;
         case SavedAs::BlurAmount:
-            values.append({row.key, qRound(numberOf(value).value_or(defaultBlurAmount))});
+            values.append({row.key, roundedWithin(numberOr(value, defaultBlurAmount), minBlurAmount, maxBlurAmount)});
             break;
         }
     }

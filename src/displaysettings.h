@@ -30,8 +30,10 @@ QString keyForAction(shortcut::Action action);
 // The stored display choices as engine option values, in the order they are applied.
 OptionValues valuesAtLoad(const QSettings &settings);
 
-// What to store for the current engine state, skipping the keys in `skipped`.
-// `option` reads an engine option (invalid when it has no value).
+// What to store for the current engine state, skipping the keys in `skipped`
+// and those whose option could not be read: without an engine every option
+// reads invalid, and the file keeps what it has. `option` reads an engine
+// option (invalid when it has no value).
 KeyValues valuesToSave(const std::function<QVariant(const QString &)> &option, const QString &upDirection,
                        const QSet<QString> &skipped);
 
@@ -52,6 +54,12 @@ struct GroupDefault
 
 enum class Group { Display, Render, Inspect };
 QList<GroupDefault> groupDefaults(Group group);
+
+// A number read from an engine option, or `fallback` when it has none usable:
+// invalid, null, not a number, or not finite.
+double numberOr(const QVariant &value, double fallback);
+// `value` clamped to lowest..highest, then rounded half away from zero.
+int roundedWithin(double value, int lowest, int highest);
 
 // "1" or "0".
 QString boolText(bool value);

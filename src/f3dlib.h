@@ -39,15 +39,19 @@ template <typename OptionType> constexpr bool isBoolType(OptionType type)
 // Loads the library's reader plugins the first time it is called in a process.
 void ensurePluginsLoaded();
 
-// Test seam for the load paths the installed readers never take (a path that
-// only its ASCII alias makes readable, a STEP file that needs the forced
-// reader). Empty functions leave the library alone; the plugin never sets them.
+// Test seam for the paths the installed library never takes (a path that only
+// its ASCII alias makes readable, a STEP file that needs the forced reader, a
+// key action that fails). Empty functions leave the library alone; the plugin
+// never sets them.
 struct TestSeam
 {
     // Answers the probe's readability of a path instead of the library.
     std::function<bool(const QString &path)> readable;
     // Runs before each scene add; may throw to stand for a reader that fails.
     std::function<void(const QString &path, const std::optional<std::string> &forcedReader)> beforeAdd;
+    // Runs inside each key action, before it touches the engine; may throw to
+    // stand for a library call that fails.
+    std::function<void()> beforeAction;
 };
 TestSeam &testSeam();
 

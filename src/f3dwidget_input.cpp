@@ -3,6 +3,7 @@
 #include "f3dwidget.h"
 
 #include "f3dguard.h"
+#include "f3dlib.h"
 #include "interactionmath.h"
 
 #include <f3d/camera.h>
@@ -157,7 +158,9 @@ bool F3DWidget::triggerAction(shortcut::Action action)
     const auto changed = [](bool signal) { return Outcome{Outcome::Changed, true, signal}; };
 
     Outcome outcome;
-    const bool completed = f3dguard::guarded([&] {
+    const auto carryOut = [&] {
+        if (f3dlib::testSeam().beforeAction)
+            f3dlib::testSeam().beforeAction();
         f3d::options &options = m_engine->getOptions();
         for (const OptionAction &entry : optionActions) {
             if (entry.action != action)
@@ -230,11 +233,9 @@ bool F3DWidget::triggerAction(shortcut::Action action)
         default: // the viewer's own actions, Count and anything else
             break;
         }
-    });
-    if (!completed) {
-        qDebug() << "[SolidPane]" << "Error handling shortcut" << shortcut::title(action);
+    };
+    if (!f3dguard::guardedLogged("Error handling shortcut", carryOut, shortcut::title(action)))
         return false;
-    }
     if (outcome.kind == Outcome::Changed) {
         requestRender();
         if (outcome.signal)

@@ -46,7 +46,10 @@ int roundHalfAway(double value)
 
 int nextBlurAmount(std::optional<double> current, int step)
 {
-    const int amount = current ? roundHalfAway(*current) : 20;
+    // Not finite counts as unknown. Any amount beyond ±1e6 ends at the same
+    // end of 0..100 after the step, and so stays within the int range.
+    constexpr double bound = 1e6;
+    const int amount = current && std::isfinite(*current) ? roundHalfAway(std::clamp(*current, -bound, bound)) : 20;
     return std::clamp(amount + step, 0, 100);
 }
 

@@ -35,7 +35,8 @@ double wheelZoomFactor(int angleDelta, bool fine);
 // Rounds halves away from zero.
 int roundHalfAway(double value);
 
-// Blur amount after a step: from the current value (20 when unknown), in 0..100.
+// Blur amount after a step: from the current value (20 when unknown or not
+// finite), in 0..100.
 int nextBlurAmount(std::optional<double> current, int step);
 // Animation speed after a step: within 0.1..4.0, rounded to tenths.
 double nextAnimationSpeed(double speed, double step);

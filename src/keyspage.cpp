@@ -155,6 +155,7 @@ int HeightMemo::height(const QString &html, const QFont &font, int width)
 {
     if (width != m_width || font != m_font || html != m_html) {
         m_height = documentHeight(html, font, width);
+        ++m_layouts;
         m_html = html;
         m_font = font;
         m_width = width;

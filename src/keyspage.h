@@ -71,12 +71,15 @@ class HeightMemo
 {
 public:
     int height(const QString &html, const QFont &font, int width);
+    // How many times the page was laid out.
+    int layouts() const { return m_layouts; }
 
 private:
     QString m_html;
     QFont m_font;
     int m_width = -1;
     int m_height = 0;
+    int m_layouts = 0;
 };
 
 } // namespace keyspage

@@ -1,11 +1,11 @@
 #include "panestyle.h"
 
+#include "scaling.h"
+
 #include <QColor>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
-
-#include <algorithm>
 
 namespace panestyle {
 
@@ -25,21 +25,15 @@ const char sidebarSvgTemplate[] =
 
 } // namespace
 
-double effectiveRatio(double ratio)
-{
-    // Written so that NaN counts as 1 too.
-    return ratio > 0 ? ratio : 1.0;
-}
-
 QSize contentSize(double ratio)
 {
-    const double r = effectiveRatio(ratio);
-    return QSize(qRound(baseContentSize.width() * r), qRound(baseContentSize.height() * r));
+    const double r = scaling::effective(ratio);
+    return QSize(scaling::scaled(baseContentSize.width(), r), scaling::scaled(baseContentSize.height(), r));
 }
 
 int toggleButtonSide(double ratio)
 {
-    return qRound(baseButtonSide * effectiveRatio(ratio));
+    return scaling::scaled(baseButtonSide, scaling::effective(ratio));
 }
 
 int toggleIconSide(double ratio)
@@ -64,8 +58,8 @@ QIcon iconFromSvg(const QString &svg, double ratio)
     QSvgRenderer renderer(svg.toUtf8());
     if (!renderer.isValid())
         return QIcon();
-    const double r = effectiveRatio(ratio);
-    const int side = std::max(1, qRound(iconLogicalSide * r));
+    const double r = scaling::effective(ratio);
+    const int side = scaling::scaledAtLeast(iconLogicalSide, r, 1);
     QPixmap pixmap(side, side);
     pixmap.setDevicePixelRatio(r);
     pixmap.fill(Qt::transparent);

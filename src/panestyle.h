@@ -1,5 +1,6 @@
 // Sizes, colours and the sidebar icon of the viewer shell, as plain functions
-// of the device pixel ratio and the palette colours they depend on.
+// of the device pixel ratio and the palette colours they depend on. A ratio
+// counts as scaling::effective says (not finite or not above 0: 1).
 #pragma once
 
 #include <QIcon>
@@ -9,9 +10,6 @@
 class QColor;
 
 namespace panestyle {
-
-// The ratio that sizes are computed with: one that is not above 0 counts as 1.
-double effectiveRatio(double ratio);
 
 // The preferred size of the viewer's content: 950 by 700 scaled.
 QSize contentSize(double ratio);

@@ -7,7 +7,7 @@ namespace scaling {
 
 double effective(double scale)
 {
-    return scale > 0.0 ? scale : 1.0; // false for NaN as well
+    return std::isfinite(scale) && scale > 0.0 ? scale : 1.0;
 }
 
 int scaled(double k, double scale)

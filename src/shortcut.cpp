@@ -54,6 +54,10 @@ const ActionInfo actionTable[Count] = {
 
 namespace {
 
+// Registered by name before anything asks for it: queued connections and
+// signal spies look up the argument type of a signal by its name.
+const int actionMetaType = qRegisterMetaType<Action>("shortcut::Action");
+
 const char *const sectionName = "Shortcuts";
 
 const char *const groupTitles[] = {"Viewer", "Camera", "Display", "Render", "Animation"};
@@ -106,12 +110,17 @@ bool isShiftableSymbol(int key)
     return (key >= 0x21 && key <= 0x2F) || (key >= 0x3A && key <= 0x40) || (key >= 0x5B && key <= 0x7E);
 }
 
-// The INI reader hands back an unquoted value containing commas as a list.
+// The INI reader hands back an unquoted value containing commas as a list: of
+// texts, or of variants when an item starts with '@'. Either is joined again.
 QString storedText(const QVariant &value)
 {
-    if (value.metaType().id() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
+    const int type = value.metaType().id();
+    if (type != QMetaType::QStringList && type != QMetaType::QVariantList)
+        return value.toString();
+    QStringList items;
+    for (const QVariant &item : value.toList())
+        items << item.toString();
+    return items.join(QLatin1Char(','));
 }
 
 } // namespace

@@ -138,16 +138,11 @@ void SidebarWnd::fillValueBoxes()
 
 void SidebarWnd::removeKeyboardFocus()
 {
-    // Keys belong to the 3D view; nothing here may take the focus from it.
-    m_ui->tabWidget->setFocusPolicy(Qt::NoFocus);
-    m_ui->treeWidget_scene->setFocusPolicy(Qt::NoFocus);
-    const auto clear = [](const auto &widgets) {
-        for (QWidget *widget : widgets)
-            widget->setFocusPolicy(Qt::NoFocus);
-    };
-    clear(findChildren<QAbstractButton *>());
-    clear(findChildren<QComboBox *>());
-    clear(findChildren<QSlider *>());
+    // Keys belong to the 3D view; nothing here may take the focus from it, not
+    // even the Keys page, whose text is selectable by mouse (Qt gives such a
+    // label click focus, and Shift+Up then scrolls the page).
+    for (QWidget *widget : findChildren<QWidget *>())
+        widget->setFocusPolicy(Qt::NoFocus);
 }
 
 void SidebarWnd::connectControls()

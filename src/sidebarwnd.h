@@ -151,4 +151,7 @@ private:
     keyspage::HeightMemo m_keysHeight;
     const shortcut::Map *m_shortcuts = nullptr; // not owned
     Ui_SidebarWnd *m_ui = nullptr;              // owned
+
+    // Tests reach the keys page's measurements through this.
+    friend class SidebarWndTestAccess;
 };

@@ -7,6 +7,7 @@
 #include "ui_sidebarwnd.h"
 
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <functional>
@@ -66,8 +67,14 @@ void SidebarWnd::setSceneHierarchy(const QList<SceneNodeItem> &items)
 
     // Visibility changes keep the rows, and with them whatever the user expanded.
     if (scenehierarchy::sameStructure(nodes, existing)) {
-        for (const SceneNodeItem &node : nodes)
-            rowsById.value(node.id)->setCheckState(0, node.visible ? Qt::Checked : Qt::Unchecked);
+        {
+            // Told of each row, the view would look up that row's place among
+            // all rows above it: the whole tree is repainted once instead.
+            const QSignalBlocker quiet(tree->model());
+            for (const SceneNodeItem &node : nodes)
+                rowsById.value(node.id)->setCheckState(0, node.visible ? Qt::Checked : Qt::Unchecked);
+        }
+        tree->viewport()->update();
         return;
     }
 

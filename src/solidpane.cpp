@@ -6,6 +6,7 @@
 #include "host/viewoptions.h"
 #include "inipath.h"
 #include "panestyle.h"
+#include "scaling.h"
 #include "sidebarwnd.h"
 
 #include <QBoxLayout>
@@ -21,6 +22,10 @@
 namespace {
 
 const QString sidebarVisibleKey = QStringLiteral("sidebar_visible");
+
+// Process-wide, used on the GUI thread only: the host shows the settings
+// failure once, however many viewers then fail to write the same file.
+bool settingsFailureShown = false;
 
 } // namespace
 
@@ -48,9 +53,14 @@ SolidPane::~SolidPane()
             qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
     }
     // Placed in the host's tool area the button is no longer ours by parent
-    // link, and would stay there, dead, after the viewer.
+    // link, and would stay there, dead, after the viewer; so would its stretch.
     if (m_sidebarButton && m_sidebarButton->parent() != this)
         delete m_sidebarButton;
+    if (m_toolLayout && m_toolStretch) {
+        const int index = m_toolLayout->indexOf(m_toolStretch);
+        if (index >= 0)
+            delete m_toolLayout->takeAt(index);
+    }
     qDebug() << "[SolidPane]" << "~" << this;
 }
 
@@ -108,6 +118,8 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     }
     if (toolLayout) {
         toolLayout->addStretch(0);
+        m_toolLayout = toolLayout;
+        m_toolStretch = toolLayout->itemAt(toolLayout->count() - 1);
         toolLayout->addWidget(m_sidebarButton);
     } else {
         m_sidebarButton->hide();
@@ -144,39 +156,45 @@ void SolidPane::initSidebar()
 
     connectView();
     connectSidebar();
-    setSidebarVisible(m_sidebarVisible);
+    setSidebarVisible(m_sidebarVisible, false);
 }
 
-void SolidPane::flushSettings()
+void SolidPane::flushSettings(bool userChoice)
 {
     m_settings->sync();
-    // Said once: every later write would fail the same way. What is in the file stays.
-    if (m_settings->status() == QSettings::NoError || m_settingsFailureShown)
+    // Every later write fails the same way: said once. What is in the file stays.
+    if (m_settings->status() == QSettings::NoError)
         return;
-    m_settingsFailureShown = true;
-    qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    if (!m_settingsFailureLogged) {
+        m_settingsFailureLogged = true;
+        qDebug() << "[SolidPane]" << "Failed to save settings:" << m_settings->fileName();
+    }
+    // Writes the viewer makes on its own (while loading, say) are no news to the user.
+    if (!userChoice || settingsFailureShown)
+        return;
+    settingsFailureShown = true;
     emit sigCommand(ShowMessage, QStringLiteral("Failed to save settings"));
 }
 
 void SolidPane::toggleSidebar()
 {
     if (m_sidebar)
-        setSidebarVisible(!m_sidebar->isVisible());
+        setSidebarVisible(!m_sidebar->isVisible(), true);
 }
 
-void SolidPane::setSidebarVisible(bool visible)
+void SolidPane::setSidebarVisible(bool visible, bool userChoice)
 {
     if (!m_sidebar)
         return;
     m_sidebarVisible = visible;
     m_sidebar->setVisible(visible);
     m_settings->setValue(sidebarVisibleKey, visible);
-    flushSettings();
+    flushSettings(userChoice);
 }
 
 void SolidPane::updateDPR(double ratio)
 {
-    ratio = panestyle::effectiveRatio(ratio);
+    ratio = scaling::effective(ratio);
     if (m_sidebar)
         m_sidebar->updateDPR(ratio);
     if (m_sidebarButton) {
@@ -194,7 +212,7 @@ void SolidPane::updateTheme(int)
     const QPalette palette = QGuiApplication::palette();
     if (m_sidebarButton) {
         const QIcon icon = panestyle::iconFromSvg(
-            panestyle::sidebarIconSvg(palette.color(QPalette::ButtonText)), panestyle::effectiveRatio(optionRatio()));
+            panestyle::sidebarIconSvg(palette.color(QPalette::ButtonText)), scaling::effective(optionRatio()));
         m_sidebarButton->setIcon(icon);
         m_sidebarButton->setText(icon.isNull() ? QStringLiteral("SB") : QString());
     }

@@ -7,6 +7,7 @@
 #include "host/viewerbase.h"
 #include "shortcut.h"
 
+#include <QBoxLayout>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -40,7 +41,8 @@ private:
     void initSidebar();
     void connectView();
     void connectSidebar();
-    void setSidebarVisible(bool visible);
+    // `userChoice`: the user toggled it, rather than the viewer restoring it.
+    void setSidebarVisible(bool visible, bool userChoice);
     void toggleSidebar();
     QString getIniPath() const;
     // The option record's device pixel ratio, or 0 without a record.
@@ -48,7 +50,9 @@ private:
     QStringList pluginArguments() const;
 
     // Settings
-    void flushSettings();
+    // Writes the file out. A failure is logged once per viewer; the host shows
+    // "Failed to save settings" once per process, and only for a user's choice.
+    void flushSettings(bool userChoice = true);
     void saveDisplayIni();
     void applyStoredDisplayOptions();
 
@@ -73,6 +77,10 @@ private:
     // Guarded: once in the host's tool area the button is the host's child,
     // and the host may delete it first.
     QPointer<QToolButton> m_sidebarButton;
+    // The stretch put before the button in the host's tool layout, taken out
+    // with the button; the layout is the host's and may go first.
+    QPointer<QBoxLayout> m_toolLayout;
+    QLayoutItem *m_toolStretch = nullptr;
     SidebarWnd *m_sidebar = nullptr;
     F3DWidget *m_f3dWidget = nullptr;
     QShortcut *m_sidebarShortcut = nullptr;
@@ -80,5 +88,5 @@ private:
     QSet<QString> m_overriddenKeys;
     bool m_sidebarVisible = true;
     bool m_loaded = false;
-    bool m_settingsFailureShown = false;
+    bool m_settingsFailureLogged = false;
 };

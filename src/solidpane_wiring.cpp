@@ -14,16 +14,6 @@
 
 namespace {
 
-// A number read from an engine option, or `fallback` when it has none usable.
-double numberOr(const QVariant &value, double fallback)
-{
-    if (!value.isValid() || value.isNull())
-        return fallback;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok ? number : fallback;
-}
-
 using State = SidebarWnd::State;
 
 // State fields that show one engine option each.
@@ -196,7 +186,7 @@ void SolidPane::onLoadFinished()
     syncSidebar(false);
     refreshSceneHierarchy();
     // Shown only now: the sidebar's size is right once its contents are filled.
-    QTimer::singleShot(0, this, [this] { setSidebarVisible(m_sidebarVisible); });
+    QTimer::singleShot(0, this, [this] { setSidebarVisible(m_sidebarVisible, false); });
 }
 
 void SolidPane::onOptionChanged(shortcut::Action action)
@@ -234,9 +224,12 @@ void SolidPane::syncSidebar(bool save)
     state.animationIndex = view.getAnimationSelection();
     state.cameraCount = view.getCameraCount();
     state.cameraIndex = view.getCameraIndex();
-    state.opacityPercent = qRound(100 * numberOr(option("model.color.opacity"), 1));
-    state.blurAmount = qRound(numberOr(option("render.background.blur_coc"), 20));
-    state.gridReflectionPercent = qRound(100 * numberOr(option("render.grid.reflection"), 0));
+    // Each within its slider's range: what lies beyond shows at the slider's end.
+    using displaysettings::numberOr;
+    using displaysettings::roundedWithin;
+    state.opacityPercent = roundedWithin(100 * numberOr(option("model.color.opacity"), 1), 0, 100);
+    state.blurAmount = roundedWithin(numberOr(option("render.background.blur_coc"), 20), 0, 100);
+    state.gridReflectionPercent = roundedWithin(100 * numberOr(option("render.grid.reflection"), 0), 0, 100);
     state.animationSpeed = view.getAnimationSpeed();
 
     if (m_sidebar) {

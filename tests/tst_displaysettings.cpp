@@ -23,6 +23,11 @@ private slots:
     void saveSkipsOverriddenKeys();
     void blurAmountOnSave_data();
     void blurAmountOnSave();
+    void saveWithoutEngineWritesOnlyTheUpDirection();
+    void numbersOfOptions_data();
+    void numbersOfOptions();
+    void roundingWithinARange_data();
+    void roundingWithinARange();
     void keysOfOptionsAndActions();
     void groupDefaults();
     void numberTexts();
@@ -133,21 +138,79 @@ void TestDisplaySettings::saveSkipsOverriddenKeys()
 void TestDisplaySettings::blurAmountOnSave_data()
 {
     QTest::addColumn<QVariant>("engine");
-    QTest::addColumn<int>("stored");
-    QTest::newRow("number") << QVariant(47.5) << 48;
-    QTest::newRow("no value") << QVariant() << 20;
-    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << 20;
-    QTest::newRow("text") << QVariant("abc") << 20;
+    QTest::addColumn<QVariant>("stored"); // invalid: the key is not written
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("number") << QVariant(47.5) << QVariant(48);
+    QTest::newRow("above the range") << QVariant(1e12) << QVariant(100);
+    QTest::newRow("below the range") << QVariant(-3.0) << QVariant(0);
+    QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << QVariant(20);
+    QTest::newRow("infinite") << QVariant(infinity) << QVariant(20);
+    QTest::newRow("minus infinite") << QVariant(-infinity) << QVariant(20);
+    QTest::newRow("text") << QVariant("abc") << QVariant(20);
+    QTest::newRow("no value: the file keeps its own") << QVariant() << QVariant();
 }
 
 void TestDisplaySettings::blurAmountOnSave()
 {
     QFETCH(QVariant, engine);
-    QFETCH(int, stored);
+    QFETCH(QVariant, stored);
     const KeyValues values = displaysettings::valuesToSave(
         [&](const QString &o) { return o == "render.background.blur_coc" ? engine : QVariant(); }, "+Y", {});
     const auto blur = std::find_if(values.begin(), values.end(), [](const auto &p) { return p.first == "display_blur_coc"; });
-    QCOMPARE(blur->second, QVariant(stored));
+    if (!stored.isValid())
+        QVERIFY(blur == values.end());
+    else
+        QCOMPARE(blur->second, stored);
+}
+
+void TestDisplaySettings::saveWithoutEngineWritesOnlyTheUpDirection()
+{
+    // Without an engine every option reads invalid: nothing of the file is overwritten.
+    const KeyValues values = displaysettings::valuesToSave([](const QString &) { return QVariant(); }, "+Z", {});
+    QCOMPARE(values, (KeyValues{{"camera_up_direction", "+Z"}}));
+}
+
+void TestDisplaySettings::numbersOfOptions_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<double>("number");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("double") << QVariant(0.35) << 0.35;
+    QTest::newRow("int") << QVariant(7) << 7.0;
+    QTest::newRow("numeric text") << QVariant("2.5") << 2.5;
+    QTest::newRow("huge but finite") << QVariant(1e12) << 1e12;
+    QTest::newRow("invalid") << QVariant() << -1.0;
+    QTest::newRow("null") << QVariant(QString()) << -1.0;
+    QTest::newRow("text") << QVariant("lots") << -1.0;
+    QTest::newRow("NaN") << QVariant(nan) << -1.0;
+    QTest::newRow("infinite") << QVariant(infinity) << -1.0;
+    QTest::newRow("infinite text") << QVariant("inf") << -1.0;
+}
+
+void TestDisplaySettings::numbersOfOptions()
+{
+    QFETCH(QVariant, value);
+    QFETCH(double, number);
+    QCOMPARE(displaysettings::numberOr(value, -1.0), number);
+}
+
+void TestDisplaySettings::roundingWithinARange_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("rounded");
+    QTest::newRow("inside") << 34.6 << 35;
+    QTest::newRow("half away from zero") << 20.5 << 21;
+    QTest::newRow("above") << 1e12 << 100;
+    QTest::newRow("far above the int range") << 1e300 << 100;
+    QTest::newRow("below") << -1e12 << 0;
+}
+
+void TestDisplaySettings::roundingWithinARange()
+{
+    QFETCH(double, value);
+    QFETCH(int, rounded);
+    QCOMPARE(displaysettings::roundedWithin(value, 0, 100), rounded);
 }
 
 void TestDisplaySettings::keysOfOptionsAndActions()

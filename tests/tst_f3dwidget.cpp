@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QOpenGLContext>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -48,6 +49,16 @@ struct Window
     }
 };
 
+// Moves `view` into the top-level `window` and shows both.
+void moveInto(QWidget &window, QWidget *view)
+{
+    window.resize(320, 240);
+    view->setParent(&window);
+    view->setGeometry(0, 0, 320, 240);
+    window.show();
+    view->show();
+}
+
 bool differsFromBackground(const QImage &image)
 {
     if (image.isNull())
@@ -79,6 +90,7 @@ private slots:
 
     void loadsAndPaintsACube();
     void newContextReloadsTheFile();
+    void staleDeferredLoadDoesNothing();
     void loadRejects_data();
     void loadRejects();
     void shownWithoutLoadCreatesNoEngine();
@@ -160,20 +172,39 @@ void TestF3DWidget::newContextReloadsTheFile()
     QVERIFY(first.view->load(m_cube, {}));
     first.frame.show();
     QVERIFY(loaded.wait(30000));
-    QOpenGLContext *oldContext = first.view->context();
+    // Guarded: a new context may be made at the address the old one had.
+    const QPointer<QOpenGLContext> oldContext = first.view->context();
+    QVERIFY(oldContext);
 
     // Moving to another top-level window gives the widget a new context.
     QWidget second;
-    second.resize(320, 240);
-    first.view->setParent(&second);
-    first.view->setGeometry(0, 0, 320, 240);
-    second.show();
-    first.view->show();
+    moveInto(second, first.view);
     QVERIFY(loaded.wait(30000));
     QCOMPARE(loaded.count(), 2);
-    QVERIFY(first.view->context() != oldContext || first.view->context());
+    QVERIFY(oldContext.isNull());
+    QVERIFY(first.view->context() && first.view->context()->isValid());
     QVERIFY(differsFromBackground(first.view->grabFramebuffer()));
     QVERIFY(testlog::lines.filter("[F3D] [error]").isEmpty());
+}
+
+void TestF3DWidget::staleDeferredLoadDoesNothing()
+{
+    Window first;
+    QSignalSpy loaded(first.view, &F3DWidget::sigLoaded);
+    QSignalSpy errors(first.view, &F3DWidget::sigError);
+    AddCounter adds;
+    QVERIFY(first.view->load(m_cube, {}));
+    // Shown, the view schedules its load; moved before that load runs, it gets
+    // a new context and schedules another. Only the newer one may load.
+    first.frame.show();
+    QWidget second;
+    moveInto(second, first.view);
+    QVERIFY(loaded.wait(30000));
+    QTest::qWait(500);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(adds.adds, 1);
+    QVERIFY(differsFromBackground(first.view->grabFramebuffer()));
 }
 
 void TestF3DWidget::loadRejects_data()

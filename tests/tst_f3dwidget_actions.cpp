@@ -75,6 +75,8 @@ private slots:
     void optionActions();
     void animationActions();
     void keyPresses();
+    void failedActionLogsItsReason_data();
+    void failedActionLogsItsReason();
 
     void nodeVisibility();
 
@@ -90,7 +92,6 @@ void TestF3DWidgetActions::initTestCase()
     m_animated = fixtures::writeAnimatedGltf(m_dir.filePath("animated.gltf"));
     m_tree = fixtures::writeGltfWithCameras(m_dir.filePath("tree.gltf"));
     testlog::install();
-    qRegisterMetaType<shortcut::Action>();
 }
 
 void TestF3DWidgetActions::animatedModelPlaysWhenShown()
@@ -312,19 +313,28 @@ void TestF3DWidgetActions::noCopyWhileLoading()
 void TestF3DWidgetActions::leftDrag_data()
 {
     QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QPointF>("move"); // screen y grows downwards
     QTest::addColumn<double>("azimuth");
+    QTest::addColumn<double>("elevation"); // positive: the camera rises
     QTest::addColumn<double>("roll");
-    QTest::newRow("rotate") << int(Qt::NoModifier) << -5.0 << 0.0;
-    QTest::newRow("fine") << int(Qt::ShiftModifier) << -0.5 << 0.0;
-    QTest::newRow("fine with control too") << int(Qt::ShiftModifier | Qt::ControlModifier) << -0.5 << 0.0;
-    QTest::newRow("roll") << int(Qt::ControlModifier) << 0.0 << -5.0;
-    QTest::newRow("alt does nothing") << int(Qt::AltModifier) << 0.0 << 0.0;
+    QTest::newRow("rotate") << int(Qt::NoModifier) << QPointF(10, 0) << -5.0 << 0.0 << 0.0;
+    QTest::newRow("tilt: down raises the camera") << int(Qt::NoModifier) << QPointF(0, 10) << 0.0 << 5.0 << 0.0;
+    QTest::newRow("tilt up") << int(Qt::NoModifier) << QPointF(0, -6) << 0.0 << -3.0 << 0.0;
+    QTest::newRow("fine") << int(Qt::ShiftModifier) << QPointF(10, 0) << -0.5 << 0.0 << 0.0;
+    QTest::newRow("fine tilt") << int(Qt::ShiftModifier) << QPointF(0, 10) << 0.0 << 0.5 << 0.0;
+    QTest::newRow("fine with control too") << int(Qt::ShiftModifier | Qt::ControlModifier) << QPointF(10, 0) << -0.5
+                                           << 0.0 << 0.0;
+    QTest::newRow("roll") << int(Qt::ControlModifier) << QPointF(10, 0) << 0.0 << 0.0 << -5.0;
+    QTest::newRow("roll does not tilt") << int(Qt::ControlModifier) << QPointF(10, 10) << 0.0 << 0.0 << -5.0;
+    QTest::newRow("alt does nothing") << int(Qt::AltModifier) << QPointF(10, 10) << 0.0 << 0.0 << 0.0;
 }
 
 void TestF3DWidgetActions::leftDrag()
 {
     QFETCH(int, modifiers);
+    QFETCH(QPointF, move);
     QFETCH(double, azimuth);
+    QFETCH(double, elevation);
     QFETCH(double, roll);
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
@@ -336,35 +346,48 @@ void TestF3DWidgetActions::leftDrag()
     const QVector3D upBefore = F3DWidgetTestAccess::viewUp(view);
     QSignalSpy frames(&view, &QOpenGLWidget::frameSwapped);
 
-    // 10 px to the right, nothing up or down.
-    drag(&view, Qt::LeftButton, Qt::KeyboardModifiers(modifiers), QPointF(100, 100), QPointF(110, 100));
+    drag(&view, Qt::LeftButton, Qt::KeyboardModifiers(modifiers), QPointF(100, 100), QPointF(100, 100) + move);
     const QVector3D after = F3DWidgetTestAccess::position(view) - focal;
-    QCOMPARE(qRound(angleAround(upBefore, before, after) * 1000), qRound(azimuth * 1000));
-    QCOMPARE(qRound(angleAround(before, upBefore, F3DWidgetTestAccess::viewUp(view)) * 1000), qRound(-roll * 1000));
-    const bool changes = azimuth != 0 || roll != 0;
+    const auto millidegrees = [](double degrees) { return qRound(degrees * 1000); };
+    QCOMPARE(millidegrees(angleAround(upBefore, before, after)), millidegrees(azimuth));
+    // About the camera's right: towards the view up is up.
+    const QVector3D right = QVector3D::crossProduct(before, upBefore);
+    QCOMPARE(millidegrees(angleAround(right, before, after)), millidegrees(elevation));
+    QCOMPARE(millidegrees(angleAround(before, upBefore, F3DWidgetTestAccess::viewUp(view))), millidegrees(-roll));
+    const bool changes = azimuth != 0 || elevation != 0 || roll != 0;
     QCOMPARE(frames.wait(500), changes);
 }
 
 void TestF3DWidgetActions::rightDragPans_data()
 {
     QTest::addColumn<int>("modifiers");
-    QTest::addColumn<double>("distance");
-    QTest::newRow("pan") << int(Qt::NoModifier) << 0.2;
-    QTest::newRow("fine pan") << int(Qt::ShiftModifier) << 0.02;
+    QTest::addColumn<QPointF>("move"); // screen y grows downwards
+    QTest::addColumn<QVector3D>("panned"); // the focal point's move
+    // The camera looks down -Z with +Y up, 200 from its focal point: its right is +X.
+    // The scene follows the pointer, so the camera moves the other way.
+    QTest::newRow("pan right") << int(Qt::NoModifier) << QPointF(1, 0) << QVector3D(-0.2f, 0, 0);
+    QTest::newRow("pan left") << int(Qt::NoModifier) << QPointF(-1, 0) << QVector3D(0.2f, 0, 0);
+    QTest::newRow("pan down") << int(Qt::NoModifier) << QPointF(0, 1) << QVector3D(0, 0.2f, 0);
+    QTest::newRow("pan up and right") << int(Qt::NoModifier) << QPointF(2, -1) << QVector3D(-0.4f, -0.2f, 0);
+    QTest::newRow("fine pan") << int(Qt::ShiftModifier) << QPointF(1, 0) << QVector3D(-0.02f, 0, 0);
+    QTest::newRow("fine pan down") << int(Qt::ShiftModifier) << QPointF(0, 1) << QVector3D(0, 0.02f, 0);
 }
 
 void TestF3DWidgetActions::rightDragPans()
 {
     QFETCH(int, modifiers);
-    QFETCH(double, distance);
+    QFETCH(QPointF, move);
+    QFETCH(QVector3D, panned);
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
     F3DWidget &view = *loaded.view;
     F3DWidgetTestAccess::placeCamera(view, QVector3D(0, 0, 200), QVector3D(0, 0, 0));
-    drag(&view, Qt::RightButton, Qt::KeyboardModifiers(modifiers), QPointF(100, 100), QPointF(101, 100));
+    drag(&view, Qt::RightButton, Qt::KeyboardModifiers(modifiers), QPointF(100, 100), QPointF(100, 100) + move);
     const QVector3D moved = F3DWidgetTestAccess::focalPoint(view);
-    QVERIFY2(qAbs(moved.length() - distance) < 1e-4, qPrintable(QString::number(moved.length())));
-    QVERIFY(qAbs(moved.y()) < 1e-6 && qAbs(moved.z()) < 1e-6); // sideways only
+    QVERIFY2((moved - panned).length() < 1e-4f,
+             qPrintable(QString("%1 %2 %3").arg(moved.x()).arg(moved.y()).arg(moved.z())));
+    // The camera moves with its focal point.
+    QVERIFY((F3DWidgetTestAccess::position(view) - QVector3D(0, 0, 200) - panned).length() < 1e-4f);
 
     // Both buttons: the left-button rule applies.
     const QVector3D position = F3DWidgetTestAccess::position(view);
@@ -605,11 +628,46 @@ void TestF3DWidgetActions::nodeVisibility()
     QVERIFY(!view.resetSceneVisibility());
     F3DWidgetTestAccess::setLoadPending(view, false);
 
-    // The first-load record survives a reload.
-    QVERIFY(view.setNodeVisibility(other, false));
+    // The first-load record survives a reload. A reload adds the file again,
+    // all visible, so the record must differ from that to show it was kept:
+    // it stands for a file whose PartA was hidden when first added.
+    QCOMPARE(F3DWidgetTestAccess::firstLoadVisibility(view).value(other), true);
+    F3DWidgetTestAccess::firstLoadVisibility(view)[other] = false;
     QVERIFY(view.setUpDirection("+Z"));
+    QVERIFY(visible(other));
     QVERIFY(view.resetSceneVisibility());
-    QVERIFY(visible(idOf("PartA")));
+    QVERIFY(!visible(other));
+    QVERIFY(visible(group) && visible(part));
+}
+
+void TestF3DWidgetActions::failedActionLogsItsReason_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("standard exception") << true << "[SolidPane] Error handling shortcut: refused by the test \"Toggle grid\"";
+    QTest::newRow("any other exception") << false << "[SolidPane] Error handling shortcut \"Toggle grid\"";
+}
+
+void TestF3DWidgetActions::failedActionLogsItsReason()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, line);
+    LoadedView loaded;
+    QVERIFY(loaded.open(m_cube));
+    F3DWidget &view = *loaded.view;
+    f3dlib::testSeam().beforeAction = [standard] {
+        if (standard)
+            throw std::runtime_error("refused by the test");
+        throw 1;
+    };
+    QSignalSpy changed(&view, &F3DWidget::sigOptionChanged);
+    testlog::lines.clear();
+    const bool carriedOut = view.triggerAction(shortcut::ToggleGrid);
+    f3dlib::testSeam() = f3dlib::TestSeam();
+    QVERIFY(!carriedOut);
+    QCOMPARE(testlog::lines, QStringList{line});
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(view.getOption("render.grid.enable"), QVariant(true));
 }
 
 QTEST_MAIN(TestF3DWidgetActions)

@@ -12,6 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+class SidebarWndTestAccess
+{
+public:
+    static const keyspage::HeightMemo &keysHeight(const SidebarWnd &sidebar) { return sidebar.m_keysHeight; }
+};
+
 namespace {
 
 // A key map loaded from an INI file that holds `bindings` (settings key -> text).
@@ -261,13 +267,18 @@ void TestKeysPage::labelResizeRemeasures()
 {
     SidebarWnd sidebar;
     auto *label = sidebar.findChild<QLabel *>("label_keys");
+    const keyspage::HeightMemo &memo = SidebarWndTestAccess::keysHeight(sidebar);
     label->setMinimumHeight(0);
+    const int layoutsBefore = memo.layouts();
     QResizeEvent resize(QSize(200, 50), QSize(100, 50));
     QCoreApplication::sendEvent(label, &resize);
     const int measured = label->minimumHeight();
     QVERIFY(measured > 0);
-    // Measuring again gives the same height and leaves it alone.
+    QCOMPARE(memo.layouts(), layoutsBefore + 1);
+    // The same resize again: nothing changed, so the page is not laid out again
+    // (Qt itself ignores a minimum height set to the value it has).
     QCoreApplication::sendEvent(label, &resize);
+    QCOMPARE(memo.layouts(), layoutsBefore + 1);
     QCOMPARE(label->minimumHeight(), measured);
 }
 
@@ -291,12 +302,17 @@ void TestKeysPage::heightMemoFollowsEveryInput()
                             {shortText, large, 120}, {longText, large, 120},  {shortText, small, 200}};
     keyspage::HeightMemo memo;
     int previous = -1;
+    int layouts = 0;
     for (int i = 0; i < steps.size(); ++i) {
         const Step &step = steps[i];
         const int expected = keyspage::documentHeight(step.html, step.font, step.width);
         QCOMPARE(memo.height(step.html, step.font, step.width), expected);
-        if (i != 1)
+        // Only the repeated step is answered without laying the page out.
+        if (i != 1) {
+            ++layouts;
             QVERIFY2(expected != previous, qPrintable(QString("step %1 does not change the height").arg(i)));
+        }
+        QCOMPARE(memo.layouts(), layouts);
         previous = expected;
     }
 }

@@ -39,6 +39,9 @@ void TestPaneStyle::sizesFollowTheRatio_data()
     QTest::newRow("0 counts as 1") << 0.0 << QSize(950, 700) << 30 << 20;
     QTest::newRow("negative counts as 1") << -1.5 << QSize(950, 700) << 30 << 20;
     QTest::newRow("NaN counts as 1") << std::numeric_limits<double>::quiet_NaN() << QSize(950, 700) << 30 << 20;
+    QTest::newRow("infinite counts as 1") << std::numeric_limits<double>::infinity() << QSize(950, 700) << 30 << 20;
+    QTest::newRow("minus infinite counts as 1") << -std::numeric_limits<double>::infinity() << QSize(950, 700) << 30
+                                                << 20;
 }
 
 void TestPaneStyle::sizesFollowTheRatio()
@@ -92,6 +95,7 @@ void TestPaneStyle::iconIsDrawnAtTheRatio_data()
     QTest::newRow("1.5") << 1.5 << 30;
     QTest::newRow("0.01 keeps one pixel") << 0.01 << 1;
     QTest::newRow("0 counts as 1") << 0.0 << 20;
+    QTest::newRow("infinite counts as 1") << std::numeric_limits<double>::infinity() << 20;
 }
 
 void TestPaneStyle::iconIsDrawnAtTheRatio()

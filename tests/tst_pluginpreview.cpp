@@ -212,8 +212,9 @@ void TestPluginPreview::previewLoadsAndCloses()
     QVERIFY(!logLines.filter(QRegularExpression("^\\[SolidPane\\] ~ F3DWidget\\(0x")).isEmpty());
     QVERIFY2(logLines.filter(QRegularExpression("error|Error")).isEmpty(), qPrintable(logLines.join('\n')));
     QCOMPARE(QSettings(m_iniFile, QSettings::IniFormat).value("sidebar_visible").toString(), QString("true"));
-    // The host's tool bar keeps no button of a closed viewer.
+    // The host's tool bar keeps no button of a closed viewer, nor the stretch before it.
     QCOMPARE(preview->toolBar->findChild<QToolButton *>(), nullptr);
+    QCOMPARE(preview->toolLayout->count(), 0);
 }
 
 void TestPluginPreview::loadFailureIsReported_data()

@@ -17,11 +17,15 @@
 #include <QMetaMethod>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QSlider>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include <unistd.h>
@@ -234,7 +238,9 @@ private slots:
     void resetViewOptionsRestoresTheStoredDefaults();
     void storedChoicesAreReadAtLoad();
     void argumentsStayOutOfTheFile();
+    void numbersThatAreNotFinite();
     void choicesCarryOverToTheNextPreview();
+    void viewWithoutEngineKeepsTheStoredChoices();
     void keyActionsStoreWhatTheyChange();
     void unwritableSettingsAreReported();
     void animationPlaysWhenShownAndPausesOnItsKey();
@@ -434,6 +440,31 @@ void TestShellWiring::argumentsStayOutOfTheFile()
     QCOMPARE(keysOnDisk(iniPath()).keys(), QStringList{"sidebar_visible"});
 }
 
+void TestShellWiring::numbersThatAreNotFinite()
+{
+    // Not finite takes the fallback (opacity 1); beyond the range shows at its end.
+    Preview preview(model("cube"), {"--model.color.opacity=nan", "--render.background.blur_coc=1e12",
+                                    "--render.grid.reflection=-inf"});
+    QVERIFY(preview.show());
+    QVERIFY(std::isnan(preview.view->getOption("model.color.opacity").toDouble()));
+    QCOMPARE(preview.view->getOption("render.background.blur_coc"), QVariant(1e12));
+    QCOMPARE(preview.control<QSlider>("slider_render_opacity")->value(), 100);
+    QCOMPARE(preview.control<QSlider>("slider_render_blur_coc")->value(), 100);
+    QCOMPARE(preview.control<QSlider>("slider_render_grid_reflection")->value(), 0);
+
+    // A ratio that is not finite counts as 1 in every size.
+    const double infinity = std::numeric_limits<double>::infinity();
+    for (double ratio : {infinity, -infinity, std::numeric_limits<double>::quiet_NaN()}) {
+        preview.pane->updateDPR(ratio);
+        auto *button = preview.window.findChild<QToolButton *>();
+        QVERIFY(button);
+        QCOMPARE(button->size(), QSize(30, 30));
+        QCOMPARE(button->iconSize(), QSize(20, 20));
+        QCOMPARE(preview.sidebar->width(), 240);
+        QCOMPARE(preview.view->getOption("ui.scale"), QVariant(1.0));
+    }
+}
+
 void TestShellWiring::choicesCarryOverToTheNextPreview()
 {
     {
@@ -452,6 +483,36 @@ void TestShellWiring::choicesCarryOverToTheNextPreview()
     QCOMPARE(second.view->upDirection(), QString("-X"));
     QCOMPARE(second.control<QComboBox>("comboBox_camera_up")->currentText(), QString("-X"));
     QVERIFY(!second.sidebar->isVisible());
+}
+
+void TestShellWiring::viewWithoutEngineKeepsTheStoredChoices()
+{
+    const QMap<QString, QVariant> stored{
+        {"display_grid", true},          {"display_axis", true},         {"display_fps", true},
+        {"display_antialiasing_mode", "fxaa"}, {"display_point_sprites_type", "sphere"},
+        {"display_skybox", "blurred"},   {"display_blur_coc", 35},
+    };
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            settings.setValue(it.key(), it.value());
+    }
+    const auto displayKeys = [this] {
+        QMap<QString, QString> keys = keysOnDisk(iniPath());
+        keys.removeIf([](const auto &entry) { return !entry.key().startsWith("display_"); });
+        return keys;
+    };
+    const QMap<QString, QString> before = displayKeys();
+    {
+        QWidget elsewhere; // outlives the viewer, and takes its view with it
+        Preview preview(model("cube"));
+        QVERIFY(preview.show());
+        QCOMPARE(preview.view->getOption("render.background.skybox"), QVariant("blurred"));
+        // Moved to a window that is not shown, the view loses its context and its engine.
+        preview.view->setParent(&elsewhere);
+        QVERIFY(!preview.view->getOption("ui.axis").isValid());
+    }
+    QCOMPARE(displayKeys(), before);
 }
 
 void TestShellWiring::keyActionsStoreWhatTheyChange()
@@ -485,17 +546,37 @@ void TestShellWiring::unwritableSettingsAreReported()
     const QString command = root ? QString("chattr +i '%1'").arg(iniPath()) : QString("chmod a-w '%1'").arg(iniPath());
     if (QProcess::execute("sh", {"-c", command}) != 0)
         QSKIP("cannot make the settings file unwritable here");
+    // Writable again however the test ends, or the next tests could not write it.
+    const auto writable = qScopeGuard([&] {
+        QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath())
+                                            : QString("chmod u+w '%1'").arg(iniPath())});
+    });
+    const QVariantList failure{ViewerBase::ShowMessage, QString("Failed to save settings")};
+    const QVariantList succeeded{ViewerBase::LoadState, ViewerBase::LoadSucceeded};
     {
+        // Loading writes the sidebar's visibility: no news for the user.
         Preview preview(model("cube"));
         QVERIFY(preview.show());
+        QCOMPARE(*preview.commands, QList<QVariantList>{succeeded});
+        {
+            Preview broken(m_dir.filePath("missing.stl"));
+            QCOMPARE(*broken.commands, (QList<QVariantList>{{ViewerBase::LoadState, ViewerBase::LoadFailed}}));
+        }
+        QVERIFY(!testlog::lines.filter("[SolidPane] Failed to save settings:").isEmpty());
+
+        // The user's own choices that cannot be kept are said once, however many fail.
         QTest::keyClick(preview.view, Qt::Key_H); // the user's own binding still works
         QCOMPARE(preview.view->getOption("render.grid.enable"), QVariant(false));
         preview.emitSidebar("sigShowFPS(bool)", {true});
-        // Said once, however many writes fail.
-        const QVariantList failure{ViewerBase::ShowMessage, QString("Failed to save settings")};
-        QCOMPARE(std::count(preview.commands->begin(), preview.commands->end(), failure), 1);
+        QCOMPARE(*preview.commands, (QList<QVariantList>{succeeded, failure}));
     }
-    QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath()) : QString("chmod u+w '%1'").arg(iniPath())});
+    {
+        // Once per host process: the next viewer fails the same way, silently.
+        Preview next(model("cube"));
+        QVERIFY(next.show());
+        next.emitSidebar("sigShowEdge(bool)", {true});
+        QCOMPARE(*next.commands, QList<QVariantList>{succeeded});
+    }
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), original);
 }

@@ -200,6 +200,7 @@ class TestShortcut : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
 
     // The action table and the free functions.
@@ -245,9 +246,17 @@ private slots:
 private:
     QTemporaryDir m_dir;
     int m_fileNumber = 0;
+    QMetaType m_actionTypeByName;
     // A fresh file name for each file: Qt caches settings files by name.
     QString newPath() { return m_dir.filePath(QStringLiteral("solidpane_%1.ini").arg(++m_fileNumber)); }
 };
+
+void TestShortcut::initTestCase()
+{
+    // Before any test touches the type (a variant or a registration of its
+    // own makes the name known): what is found here, the shortcut unit registered.
+    m_actionTypeByName = QMetaType::fromName("shortcut::Action");
+}
 
 void TestShortcut::init()
 {
@@ -354,8 +363,9 @@ void TestShortcut::actionIsAMetaTypeStreamedAsItsInteger()
     const QMetaType type = QMetaType::fromType<shortcut::Action>();
     QVERIFY(type.isValid());
     QCOMPARE(QByteArray(type.name()), QByteArray("shortcut::Action"));
+    // Known by its name, as a queued connection or a signal spy looks it up.
+    QCOMPARE(m_actionTypeByName, type);
     QCOMPARE(qRegisterMetaType<shortcut::Action>(), type.id());
-    QCOMPARE(QMetaType::fromName("shortcut::Action"), type);
 
     // Through a variant, as a signal argument would travel.
     const QVariant v = QVariant::fromValue(shortcut::ViewTop);
@@ -647,6 +657,13 @@ void TestShortcut::invalidFallsBackWithoutRewriting_data()
         << "[SolidPane] Invalid shortcut for view_front = \"Ctrl+K,Ctrl+L\" falling back to \"1\"";
     QTest::newRow("Space twice") << QByteArray("view_front") << QByteArray("\"Space, Space\"")
                                  << "[SolidPane] Invalid shortcut for view_front = \"Space, Space\" falling back to \"1\"";
+    // An item starting with '@' makes Qt read the list as variants, not texts.
+    QTest::newRow("list with an @ item (variants)")
+        << QByteArray("toggle_grid") << QByteArray("@x, G")
+        << "[SolidPane] Invalid shortcut for toggle_grid = \"@x,G\" falling back to \"G\"";
+    QTest::newRow("list with an @ item last")
+        << QByteArray("toggle_grid") << QByteArray("Ctrl+G, @Invalid()")
+        << "[SolidPane] Invalid shortcut for toggle_grid = \"Ctrl+G,\" falling back to \"G\"";
     QTest::newRow("five letters") << QByteArray("view_front") << QByteArray("a,b,c,d,e")
                                   << "[SolidPane] Invalid shortcut for view_front = \"a,b,c,d,e\" falling back to \"1\"";
     QTest::newRow("lone Shift") << QByteArray("toggle_grid") << QByteArray("Shift")

@@ -81,6 +81,9 @@ void TestSidebarScaling::effectiveScale_data()
     QTest::newRow("0") << 0.0 << 1.0;
     QTest::newRow("negative") << -2.0 << 1.0;
     QTest::newRow("NaN") << qQNaN() << 1.0;
+    QTest::newRow("infinite") << qInf() << 1.0;
+    QTest::newRow("minus infinite") << -qInf() << 1.0;
+    QTest::newRow("huge but finite") << 1e300 << 1e300;
 }
 
 void TestSidebarScaling::effectiveScale()
@@ -106,6 +109,7 @@ void TestSidebarScaling::sizesFollowScale_data()
     QTest::newRow("0 as 1") << 0.0 << 240 << QSize(75, 25) << 14 << 12 << 26 << 14;
     QTest::newRow("negative as 1") << -3.0 << 240 << QSize(75, 25) << 14 << 12 << 26 << 14;
     QTest::newRow("NaN as 1") << qQNaN() << 240 << QSize(75, 25) << 14 << 12 << 26 << 14;
+    QTest::newRow("infinite as 1") << qInf() << 240 << QSize(75, 25) << 14 << 12 << 26 << 14;
 }
 
 void TestSidebarScaling::sizesFollowScale()

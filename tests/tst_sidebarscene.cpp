@@ -58,6 +58,22 @@ struct Shown
     }
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestSidebarScene : public QObject
@@ -68,6 +84,7 @@ private slots:
     void singleRootIsHoisted();
     void twoRootsAreDecorated();
     void visibilityUpdateKeepsRows();
+    void visibilityUpdateRepaintsTheTree();
     void structureChangeRebuilds();
     void duplicateIdsAlwaysRebuild();
     void unknownParentBecomesTopLevel();
@@ -125,6 +142,26 @@ void TestSidebarScene::visibilityUpdateKeepsRows()
             QCOMPARE(row->checkState(0), Qt::Checked);
     }
     QVERIFY(before[2]->isExpanded());
+    QCOMPARE(shown.visibility.count(), 0);
+}
+
+void TestSidebarScene::visibilityUpdateRepaintsTheTree()
+{
+    Shown shown;
+    QList<Node> nodes = oneRootThreeLeaves();
+    shown.sidebar.setSceneHierarchy(nodes);
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.sidebar));
+    QVERIFY(shown.tree->isVisible());
+    QTest::qWait(50);
+    const QImage before = shown.tree->viewport()->grab().toImage();
+    PaintCounter counter(shown.tree->viewport());
+
+    // The rows are updated quietly: the tree must still be repainted to show them.
+    nodes[2].visible = false;
+    shown.sidebar.setSceneHierarchy(nodes);
+    QTRY_VERIFY(counter.paints > 0);
+    QCOMPARE(shown.tree->topLevelItem(1)->checkState(0), Qt::Unchecked);
+    QVERIFY(shown.tree->viewport()->grab().toImage() != before);
     QCOMPARE(shown.visibility.count(), 0);
 }
 

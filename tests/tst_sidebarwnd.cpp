@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QMetaMethod>
 #include <QPushButton>
@@ -611,13 +612,34 @@ void TestSidebarWnd::slidersClampAndLabelsFollow()
 
 void TestSidebarWnd::nothingTakesFocus()
 {
-    SidebarWnd sidebar;
-    for (QWidget *widget : sidebar.findChildren<QWidget *>()) {
-        if (qobject_cast<QAbstractButton *>(widget) || qobject_cast<QComboBox *>(widget)
-            || qobject_cast<QSlider *>(widget) || qobject_cast<QTabWidget *>(widget)
-            || qobject_cast<QTreeWidget *>(widget) || qobject_cast<QAbstractScrollArea *>(widget))
-            QVERIFY2(widget->focusPolicy() == Qt::NoFocus, qPrintable(widget->objectName()));
-    }
+    // Beside a widget that holds the focus, as the 3D view does.
+    QWidget window;
+    auto *view = new QWidget(&window);
+    view->setFocusPolicy(Qt::StrongFocus);
+    auto *sidebar = new SidebarWnd(&window);
+    auto *row = new QHBoxLayout(&window);
+    row->addWidget(view, 1);
+    row->addWidget(sidebar);
+    sidebar->updateDPR(1.0);
+    sidebar->setSceneHierarchy({{1, -1, "Root", true, false}, {2, 1, "Part", true, false}, {3, 1, "Other", false, false}});
+    window.resize(600, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    view->setFocus();
+    QVERIFY(QTest::qWaitFor([view] { return view->hasFocus(); }));
+
+    // Every widget of the sidebar, whatever its class.
+    for (QWidget *widget : sidebar->findChildren<QWidget *>())
+        QVERIFY2(widget->focusPolicy() == Qt::NoFocus,
+                 qPrintable(QString("%1 %2").arg(widget->metaObject()->className(), widget->objectName())));
+
+    // A click into the Keys page's text leaves the keys with the view.
+    childNamed<QTabWidget>(*sidebar, "tabWidget")->setCurrentIndex(2);
+    auto *keys = childNamed<QLabel>(*sidebar, "label_keys");
+    QVERIFY(keys->isVisible());
+    QTest::mouseClick(keys, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    QVERIFY(view->hasFocus());
 }
 
 QTEST_MAIN(TestSidebarWnd)

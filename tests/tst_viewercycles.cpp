@@ -1,7 +1,8 @@
 // 100 viewers made from the plugin file, loaded and destroyed one after the
 // other in one process, as the host does while the user moves from file to
-// file: neither the process's open files nor the alias folder grow, with the
-// guard reading each file first (its process and pipes stay) and without.
+// file: neither the process's open files, nor the alias folder, nor the host's
+// tool layout grow, with the guard reading each file first (its process and
+// pipes stay) and without.
 
 #include "fixtures.h"
 #include "guardclient.h"
@@ -10,6 +11,7 @@
 #include "hostedviewer.h"
 #include "pluginhost.h"
 
+#include <QBoxLayout>
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -150,6 +152,8 @@ void TestViewerCycles::openFilesAndAliasesDoNotGrow()
                                                         .arg(model.path, aliasFiles().join(", "))));
     }
     QCOMPARE(openFileCount(), openBefore);
+    // Each viewer that loaded put a stretch and its button there; both went with it.
+    QCOMPARE(host.toolLayout()->count(), 0);
 }
 
 QTEST_MAIN(TestViewerCycles)

@@ -1,8 +1,9 @@
 // The 3D view's plain arithmetic: camera presets and moves, animation time,
-// and the node-visibility reset decision.
+// the node-visibility reset decision, and the stepped blur amount.
 
 #include "animationmath.h"
 #include "cameramath.h"
+#include "interactionmath.h"
 #include "visibilityreset.h"
 
 #include <QtTest>
@@ -40,6 +41,9 @@ private slots:
 
     void visibilityReset_data();
     void visibilityReset();
+
+    void blurSteps_data();
+    void blurSteps();
 };
 
 void TestViewMath::presetEndPositions_data()
@@ -214,6 +218,34 @@ void TestViewMath::visibilityReset()
     for (const visibilityreset::Change &change : visibilityreset::changesToRestore(now, firstLoad))
         changes.append({change.id, change.visible});
     QCOMPARE(changes, expected);
+}
+
+void TestViewMath::blurSteps_data()
+{
+    QTest::addColumn<double>("current"); // NaN: no readable value
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("amount");
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QTest::newRow("unknown counts as 20") << unknown << -5 << 15;
+    QTest::newRow("rounded half away from zero") << 47.5 << 5 << 53;
+    QTest::newRow("up to 100 at most") << 98.0 << 5 << 100;
+    QTest::newRow("down to 0 at least") << 2.0 << -5 << 0;
+    QTest::newRow("far above the range") << 1e12 << -5 << 100;
+    QTest::newRow("far below the range") << -1e300 << 5 << 0;
+    QTest::newRow("infinite counts as 20") << infinity << 5 << 25;
+    QTest::newRow("minus infinite counts as 20") << -infinity << -5 << 15;
+}
+
+void TestViewMath::blurSteps()
+{
+    QFETCH(double, current);
+    QFETCH(int, step);
+    QFETCH(int, amount);
+    // NaN stands for both: no value at all, and a value that is not a number.
+    QCOMPARE(interactionmath::nextBlurAmount(current, step), amount);
+    if (std::isnan(current))
+        QCOMPARE(interactionmath::nextBlurAmount(std::nullopt, step), amount);
 }
 
 QTEST_MAIN(TestViewMath)

@@ -13,6 +13,7 @@
 #include <climits>
 #include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -254,7 +255,9 @@ std::string shortPathOrSelf(const std::string &absolutePath)
 
 bool linkOrCopy(const std::string &source, const std::string &target)
 {
-    if (::link(source.c_str(), target.c_str()) == 0)
+    // Following a symbolic link: a hard link to the link itself would, for a
+    // relative one, name a file from the alias folder instead.
+    if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     std::error_code error;
     return std::filesystem::copy_file(source, target, std::filesystem::copy_options::none, error)

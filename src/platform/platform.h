@@ -34,7 +34,8 @@ Result moduleFolder(const void *address, std::size_t bufferUnits = 260);
 std::string shortPathOrSelf(const std::string &absolutePath);
 
 // Makes `target` a second name of the regular file `source`: a hard link when
-// the file system allows it, otherwise a copy. Never overwrites `target`.
+// the file system allows it, otherwise a copy. Never overwrites `target`. A
+// `source` that is a symbolic link stands for the file it resolves to (POSIX).
 bool linkOrCopy(const std::string &source, const std::string &target);
 
 // Creates the folders of `relative` (forward slashes) below the existing

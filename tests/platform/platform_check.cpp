@@ -149,6 +149,16 @@ int main()
     check(readAll(pathOf(alias)) == readAll(model), "alias content unchanged");
     check(!platform::linkOrCopy(textOf(folder / "missing.stl"), textOf(folder / "other.stl")),
           "missing source fails");
+#ifndef _WIN32
+    // A relative symbolic link names its file from its own folder: the second
+    // name, made elsewhere, must be one of the file itself.
+    const fs::path linked = folder / "linked.STL";
+    fs::create_symlink(model.filename(), linked);
+    fs::create_directories(folder / "elsewhere");
+    const fs::path viaLink = folder / "elsewhere" / "skimo_f3d_01.stl";
+    check(platform::linkOrCopy(textOf(fs::absolute(linked)), textOf(fs::absolute(viaLink))), "alias of a link made");
+    check(!fs::is_symlink(viaLink) && readAll(viaLink) == readAll(model), "alias of a link has the file's content");
+#endif
 
     check(platform::suffixOf("C:/a.b/file") == "", "suffix: none");
     check(platform::suffixOf("/x/archive.tar.GZ") == "GZ", "suffix: last dot");
