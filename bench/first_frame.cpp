@@ -3,16 +3,21 @@
 // initialised, the deferred load starting, the engine made and the file added,
 // until the first frame with content is finished on the GPU; next to libf3d
 // alone (offscreen context, engine, add, first render), bare and with the
-// plugin's display defaults, in the same run.
+// plugin's display defaults, in the same run; then the same load through the
+// guard (each run's file new to it), whose verdict the file's add waits for.
 // Usage: first_frame [runs]   (needs a display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
 #include "f3dlib.h"
 #include "f3dwidget.h"
 #include "framewatch.h"
+#include "guardclient.h"
 #include "host/viewerbase.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
@@ -64,8 +69,26 @@ struct Phases
     double firstFrame = 0;  // the first frame with content finished
 };
 
-std::optional<Phases> widgetRun(const QString &file)
+std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
 {
+    GuardSettings guard;
+    guard.enabled = guarded;
+    guard.program = QStringLiteral(SOLIDPANE_GUARD);
+    guard.timeLimitMs = 60000;
+    GuardClient::instance().configure(guard);
+    if (guarded) {
+        // New to the guard: its verdict is not remembered.
+        QFile touched(file);
+        if (!touched.open(QIODevice::ReadWrite)
+            || !touched.setFileTime(QDateTime::currentDateTime().addMSecs(-QDateTime::currentMSecsSinceEpoch() % 100000),
+                                    QFileDevice::FileModificationTime))
+            return std::nullopt;
+        // Started with the first viewer in the host: running before the load.
+        QDeadlineTimer ready(10000);
+        while (GuardClient::instance().processId() == 0 && !ready.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        runEventLoop(200);
+    }
     qint64 addingNs = -1;
     f3dlib::testSeam().beforeAdd = [&addingNs](const QString &, const std::optional<std::string> &) {
         if (addingNs < 0)
@@ -113,44 +136,60 @@ int main(int argc, char **argv)
         << " runs each after one not counted; medians, each phase's end after the start)\n";
     for (const Sample &sample : samples) {
         widgetRun(sample.file);
+        widgetRun(sample.file, true);
         libraryFirstFrameMs(sample.file, width, height, displayDefaults());
-        std::vector<double> load, initialized, deferred, adding, loaded, frame, library, libraryDressed;
+        std::vector<Phases> bare, guarded;
+        std::vector<double> library, libraryDressed;
         for (int i = 0; i < runs; ++i) {
             const std::optional<Phases> phases = widgetRun(sample.file);
+            const std::optional<Phases> throughGuard = widgetRun(sample.file, true);
             const double alone = libraryFirstFrameMs(sample.file, width, height);
-            if (!phases || alone < 0)
+            if (!phases || !throughGuard || alone < 0)
                 break;
-            load.push_back(phases->load);
-            initialized.push_back(phases->initialized);
-            deferred.push_back(phases->deferred);
-            adding.push_back(phases->adding);
-            loaded.push_back(phases->loaded);
-            frame.push_back(phases->firstFrame);
+            bare.push_back(*phases);
+            guarded.push_back(*throughGuard);
             library.push_back(alone);
             libraryDressed.push_back(libraryFirstFrameMs(sample.file, width, height, displayDefaults()));
         }
-        if (frame.size() < size_t(runs)) {
+        if (bare.size() < size_t(runs)) {
             out << "  " << sample.label << ": could not be shown\n";
             continue;
         }
-        const double whole = summarize(frame).median;
-        out << QString("  %1: load returned %2 ms (the probe's share %3 %), context initialised %4 ms, "
-                       "deferred load starts %5 ms, engine made %6 ms, file added %7 ms, first frame %8 ms\n")
-                   .arg(sample.label)
-                   .arg(summarize(load).median, 0, 'f', 1)
-                   .arg(100 * summarize(load).median / whole, 0, 'f', 1)
-                   .arg(summarize(initialized).median, 0, 'f', 1)
-                   .arg(summarize(deferred).median, 0, 'f', 1)
-                   .arg(summarize(adding).median, 0, 'f', 1)
-                   .arg(summarize(loaded).median, 0, 'f', 1)
-                   .arg(whole, 0, 'f', 1);
-        out << QString("  %1: F3DWidget first frame %2 | libf3d alone %3 | with grid and axis on %4\n")
-                   .arg(sample.label, describe(summarize(frame)), describe(summarize(library)),
-                        describe(summarize(libraryDressed)));
-        out << QString("  %1: ratio %2 to libf3d alone, %3 to libf3d with grid and axis on\n")
+        const auto column = [](const std::vector<Phases> &all, double Phases::*phase) {
+            std::vector<double> values;
+            for (const Phases &one : all)
+                values.push_back(one.*phase);
+            return values;
+        };
+        const auto median = [&](const std::vector<Phases> &all, double Phases::*phase) {
+            return summarize(column(all, phase)).median;
+        };
+        const std::vector<double> frame = column(bare, &Phases::firstFrame);
+        const std::vector<double> guardedFrame = column(guarded, &Phases::firstFrame);
+        for (const auto &[kind, all] : {std::make_pair("", &bare), std::make_pair(" through the guard", &guarded)}) {
+            const double whole = median(*all, &Phases::firstFrame);
+            out << QString("  %1%2: load returned %3 ms (the probe's share %4 %), context initialised %5 ms, "
+                           "deferred load starts %6 ms, %7 %8 ms, file added %9 ms, first frame %10 ms\n")
+                       .arg(sample.label, kind)
+                       .arg(median(*all, &Phases::load), 0, 'f', 1)
+                       .arg(100 * median(*all, &Phases::load) / whole, 0, 'f', 1)
+                       .arg(median(*all, &Phases::initialized), 0, 'f', 1)
+                       .arg(median(*all, &Phases::deferred), 0, 'f', 1)
+                       .arg(all == &bare ? "engine made" : "engine made and verdict in")
+                       .arg(median(*all, &Phases::adding), 0, 'f', 1)
+                       .arg(median(*all, &Phases::loaded), 0, 'f', 1)
+                       .arg(whole, 0, 'f', 1);
+        }
+        out << QString("  %1: F3DWidget first frame %2 | through the guard %3 | libf3d alone %4 | with grid and axis "
+                       "on %5\n")
+                   .arg(sample.label, describe(summarize(frame)), describe(summarize(guardedFrame)),
+                        describe(summarize(library)), describe(summarize(libraryDressed)));
+        out << QString("  %1: ratio %2 to libf3d alone, %3 to libf3d with grid and axis on; %4 through the guard to "
+                       "without\n")
                    .arg(sample.label)
                    .arg(medianRatio(frame, library), 0, 'f', 2)
-                   .arg(medianRatio(frame, libraryDressed), 0, 'f', 2);
+                   .arg(medianRatio(frame, libraryDressed), 0, 'f', 2)
+                   .arg(medianRatio(guardedFrame, frame), 0, 'f', 2);
         out.flush();
     }
     return 0;

@@ -388,16 +388,23 @@ double guardReadMs(const QString &guard, const QString &file)
     return guardprotocol::decodeAnswer(process.readLine().toStdString()) ? ms : -1;
 }
 
-void guardedFirstFrames(PluginHost &host, const std::vector<Sample> &samples, int runs)
+void guardedFirstFrames(PluginHost &host, const QString &folder, const std::vector<Sample> &samples, int runs)
 {
     out() << "First frame after loadImpl through the plugin file with the guard switched off, on (the file\n"
           << "new to it) and on with the verdict it remembers; the guard's read alone (" << runs
           << " runs each after one not counted, alternating; ratios are medians of the runs' ratios)\n";
+    // A second copy of the plugin, with a guard of its own switched off: each
+    // copy keeps its guard running as it would in the host.
+    const QString unguardedFolder = QDir(folder).filePath(QStringLiteral("unguarded"));
+    QDir().mkpath(unguardedFolder);
+    QSettings(QDir(unguardedFolder).filePath(QStringLiteral("solidpane.ini")), QSettings::IniFormat)
+        .setValue(guardsettings::enabledKey, false);
+    PluginHost unguardedHost(QStringLiteral(SOLIDPANE_PLUGIN), unguardedFolder);
+    if (!unguardedHost.factory() || !unguardedHost.show()) {
+        out() << "  the plugin without its guard could not be shown: " << unguardedHost.error() << "\n";
+        return;
+    }
     const QString guard = guardsettings::programIn(QFileInfo(host.iniPath()).absolutePath());
-    const auto setGuard = [&host](bool enabled) {
-        QSettings settings(host.iniPath(), QSettings::IniFormat);
-        settings.setValue(guardsettings::enabledKey, enabled);
-    };
     for (const Sample &sample : samples) {
         std::vector<double> off, on, cached, read;
         const auto touch = [&](int i) {
@@ -408,9 +415,7 @@ void guardedFirstFrames(PluginHost &host, const std::vector<Sample> &samples, in
         };
         bool failed = false;
         for (int i = -1; i < runs && !failed; ++i) {
-            setGuard(false);
-            const std::optional<PreviewTimes> unguarded = previewOnce(host, sample.file);
-            setGuard(true);
+            const std::optional<PreviewTimes> unguarded = previewOnce(unguardedHost, sample.file);
             failed = !touch(i);
             const std::optional<PreviewTimes> guarded = previewOnce(host, sample.file);
             const std::optional<PreviewTimes> remembered = previewOnce(host, sample.file);
@@ -423,7 +428,6 @@ void guardedFirstFrames(PluginHost &host, const std::vector<Sample> &samples, in
             cached.push_back(remembered->firstFrameMs);
             read.push_back(alone);
         }
-        setGuard(true);
         if (failed) {
             out() << "  " << sample.label << ": could not be shown\n";
             continue;
@@ -472,7 +476,7 @@ int main(int argc, char **argv)
     };
     const Figure figures[] = {
         {"first-frame", [&] { return samplesWritten() && (firstFrames(host, samples, runs), true); }},
-        {"guard", [&] { return samplesWritten() && (guardedFirstFrames(host, samples, runs), true); }},
+        {"guard", [&] { return samplesWritten() && (guardedFirstFrames(host, dir.path(), samples, runs), true); }},
         {"idle", [&] { return samplesWritten() && (idleCpu(host, samples[1].file), true); }},
         {"memory",
          [&] {

@@ -182,7 +182,6 @@ void F3DWidget::destroyEngine()
             deleteObjectsLeftByEngine();
     }
     m_engine.reset();
-    m_axisHiddenForWait = false;
     m_glObjects.reset();
 }
 
@@ -198,7 +197,9 @@ void F3DWidget::deleteObjectsLeftByEngine()
 
 void F3DWidget::paintGL()
 {
-    if (!m_engine)
+    // Nothing to draw while the guard reads: an empty scene would take as long
+    // to draw as the first frame of the model, and hold up the model's add.
+    if (!m_engine || m_guardRead == GuardRead::Waiting)
         return;
     f3dguard::guardedLogged("Error rendering", [this] { m_engine->getWindow().render(); });
     if (m_progressiveFrames > 0) {

@@ -172,7 +172,6 @@ private:
     void dropGuardRead();
     bool addGuardedWay();
     void setLoadingTextVisible(bool visible);
-    void setWaitingView(bool waiting);
 
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
@@ -235,7 +234,6 @@ private:
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
     QTimer m_loadingTextTimer;
     QLabel *m_loadingLabel = nullptr;
-    bool m_axisHiddenForWait = false;
 
     // Tests reach the engine's camera and the animation clock through this.
     friend class F3DWidgetTestAccess;

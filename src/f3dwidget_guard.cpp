@@ -15,8 +15,6 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include <f3d/engine.h>
-#include <f3d/options.h>
 
 namespace {
 
@@ -123,16 +121,6 @@ bool F3DWidget::addGuardedWay()
     return added;
 }
 
-void F3DWidget::setWaitingView(bool waiting)
-{
-    // An empty scene still shows the axis, which would pass for a shown
-    // model: while waiting the view shows its background alone.
-    if (!m_engine || waiting == m_axisHiddenForWait)
-        return;
-    m_axisHiddenForWait = waiting;
-    f3dguard::guarded([&] { m_engine->getOptions().set("ui.axis", !waiting); });
-}
-
 void F3DWidget::setLoadingTextVisible(bool visible)
 {
     if (!visible) {
@@ -147,6 +135,20 @@ void F3DWidget::setLoadingTextVisible(bool visible)
         m_loadingLabel->setFocusPolicy(Qt::NoFocus);
         m_loadingLabel->setForegroundRole(QPalette::PlaceholderText);
     }
+    // Nothing is drawn while the guard reads: the text stands on the colour the
+    // view's background will have.
+    QColor background = palette().color(QPalette::Window);
+    const QVariant colour = getOption(QStringLiteral("render.background.color"));
+    if (colour.canConvert<std::vector<double>>()) {
+        const std::vector<double> rgb = colour.value<std::vector<double>>();
+        if (rgb.size() == 3)
+            background = QColor::fromRgbF(float(qBound(0.0, rgb[0], 1.0)), float(qBound(0.0, rgb[1], 1.0)),
+                                          float(qBound(0.0, rgb[2], 1.0)));
+    }
+    QPalette colours = m_loadingLabel->palette();
+    colours.setColor(QPalette::Window, background);
+    m_loadingLabel->setPalette(colours);
+    m_loadingLabel->setAutoFillBackground(true);
     m_loadingLabel->setText(QStringLiteral("Loading %1").arg(QFileInfo(m_filePath).fileName()));
     m_loadingLabel->setGeometry(rect());
     m_loadingLabel->show();

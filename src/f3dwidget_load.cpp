@@ -164,16 +164,12 @@ void F3DWidget::runDeferredLoad(quint64 generation)
     Outcome outcome = Outcome::EngineFailure;
     if (QOpenGLContext::currentContext() == context() && (m_engine || initEngine())) {
         if (m_guardRead == GuardRead::Waiting) {
-            // The engine is made and the empty view drawn while the guard reads;
-            // the verdict resumes this load.
+            // The engine is made while the guard reads; the verdict resumes this load.
             m_guardWaitGeneration = generation;
-            setWaitingView(true);
             if (madeCurrent)
                 doneCurrent();
-            requestRender();
             return;
         }
-        setWaitingView(false);
         bool ok = m_guardRead == GuardRead::Off ? tryAddScene() : addGuardedWay();
         if (!ok && m_guardRead == GuardRead::Off && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
             m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);

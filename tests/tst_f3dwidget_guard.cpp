@@ -213,9 +213,16 @@ void TestF3DWidgetGuard::waitsWithoutFreezing()
     QTRY_VERIFY_WITH_TIMEOUT(shown.loadingText() && shown.loadingText()->isVisible(), 3000);
     QCOMPARE(shown.loadingText()->text(), QStringLiteral("Loading hang.3ds"));
     QVERIFY(shown.loadingText()->geometry() == shown.view->rect());
-    // Made while the guard reads, and showing nothing that looks like a model.
+    // Made while the guard reads, and showing nothing that looks like a model;
+    // the text stands on the view's background colour.
     QVERIFY(F3DWidgetTestAccess::hasEngine(*shown.view));
     QVERIFY(oneColour(shown.view->grabFramebuffer()));
+    const std::vector<double> background =
+        shown.view->getOption("render.background.color").value<std::vector<double>>();
+    QCOMPARE(background.size(), size_t(3));
+    QVERIFY(shown.loadingText()->autoFillBackground());
+    QCOMPARE(shown.loadingText()->palette().color(QPalette::Window).rgb(),
+             QColor::fromRgbF(float(background[0]), float(background[1]), float(background[2])).rgb());
     QVERIFY(F3DWidgetTestAccess::loadPending(*shown.view));
     QVERIFY(shown.loaded->isEmpty() && shown.errors->isEmpty());
     const int ticksWhileWaiting = ticks;
