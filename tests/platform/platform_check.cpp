@@ -5,17 +5,28 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 #endif
 
 namespace fs = std::filesystem;
@@ -80,11 +91,226 @@ ProbeFunction loadProbe(const fs::path &file)
 const unsigned long truncatedError = ENAMETOOLONG;
 #endif
 
+
+// Child processes for the checks of the process limits, started from this
+// program itself with a role as first argument.
+#ifdef _WIN32
+using ProcessId = unsigned long;
+ProcessId ownId() { return GetCurrentProcessId(); }
+
+std::wstring quoted(const std::string &arg)
+{
+    return L"\"" + fs::u8path(arg).wstring() + L"\"";
+}
+
+// Starts `args` (the program first) with standard output and error in the
+// files named (none: inherited) and answers its exit status, or -1; with
+// `wait` false it answers 0 once started.
+int runProcess(const std::vector<std::string> &args, const std::string &out = {}, const std::string &err = {},
+               bool wait = true)
+{
+    std::wstring line;
+    for (const std::string &arg : args)
+        line += (line.empty() ? L"" : L" ") + quoted(arg);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const auto open = [&](const std::string &name) {
+        return name.empty() ? INVALID_HANDLE_VALUE
+                            : CreateFileW(fs::u8path(name).wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    HANDLE outFile = open(out), errFile = open(err);
+    if (outFile != INVALID_HANDLE_VALUE || errFile != INVALID_HANDLE_VALUE) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = outFile != INVALID_HANDLE_VALUE ? outFile : GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = errFile != INVALID_HANDLE_VALUE ? errFile : GetStdHandle(STD_ERROR_HANDLE);
+    }
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                                        &process);
+    for (HANDLE file : {outFile, errFile})
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+    if (!started)
+        return -1;
+    DWORD status = 0;
+    if (wait) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &status);
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return int(status);
+}
+
+bool alive(ProcessId id)
+{
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, DWORD(id));
+    if (!process)
+        return false;
+    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return running;
+}
+
+bool underWine()
+{
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+#else
+using ProcessId = pid_t;
+ProcessId ownId() { return getpid(); }
+
+int runProcess(const std::vector<std::string> &args, const std::string &out = {}, const std::string &err = {},
+               bool wait = true)
+{
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    if (!out.empty())
+        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!err.empty())
+        posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char *> argv;
+    for (const std::string &arg : args)
+        argv.push_back(const_cast<char *>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    if (error != 0)
+        return -1;
+    int status = 0;
+    if (!wait)
+        return 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A process that ended but was not reaped yet counts as gone.
+bool alive(ProcessId id)
+{
+    if (kill(id, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || close + 2 >= text.size() || text[close + 2] != 'Z';
+}
+
+bool underWine()
+{
+    return false;
+}
+#endif
+
+void sleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// More than the child's limit, in pages that are written, so that no system
+// can merely promise it.
+constexpr std::size_t childLimit = std::size_t(64) << 20;
+constexpr std::size_t overLimit = std::size_t(256) << 20;
+
+int childRole(const std::string &self, int argc, char **argv)
+{
+    const std::string role = argv[1];
+    if (role == "--reserve-stdout") {
+        std::FILE *answers = platform::reserveStandardOutput();
+        if (!answers)
+            return 3;
+        std::printf("noise\n");
+        std::fflush(stdout);
+        std::fputs("answer\n", answers);
+        std::fflush(answers);
+        return 0;
+    }
+    if (role == "--limit-memory") {
+        if (!platform::limitOwnMemory(childLimit))
+            return 3;
+        void *block = std::malloc(overLimit);
+        if (!block)
+            return 0;
+        std::memset(block, 1, overLimit);
+        std::free(block);
+        return 1;
+    }
+    if (role == "--orphan" && argc == 3) {
+        // Starts a grandchild that is to end with this process, waits until it
+        // says it is set, and ends.
+        const std::string pidFile = argv[2];
+        if (runProcess({self, "--end-with-parent", std::to_string(ownId()), pidFile}, {}, {}, false) != 0)
+            return 3;
+        for (int i = 0; i < 200 && readAll(pathOf(pidFile)).empty(); ++i)
+            sleepMs(50);
+        return 0;
+    }
+    if (role == "--end-with-parent" && argc == 4) {
+        const bool set = platform::endWithParent(std::stoul(argv[2]));
+        writeFile(pathOf(argv[3]), set ? std::to_string(ownId()) : std::string("failed"));
+        // Long enough to be seen alive, short enough not to linger when the check fails.
+        sleepMs(set ? 20000 : 0);
+        return set ? 0 : 3;
+    }
+    return 2;
+}
+
+void checkProcessLimits(const std::string &self, const fs::path &folder)
+{
+    check(platform::physicalMemory() > (std::uint64_t(64) << 20), "installed memory is known",
+          std::to_string(platform::physicalMemory()));
+    const std::uint64_t peakBefore = platform::peakResidentMemory();
+    std::vector<char> touched(std::size_t(96) << 20, 1);
+    const std::uint64_t peakAfter = platform::peakResidentMemory();
+    check(peakBefore > 0 && peakAfter >= peakBefore + (std::uint64_t(64) << 20), "peak resident memory grows",
+          std::to_string(peakBefore) + " then " + std::to_string(peakAfter) + " (" + std::to_string(touched[7]) + ")");
+
+    // Answers to the reserved output only; what else is printed goes to standard error.
+    const std::string out = textOf(folder / "out.txt"), err = textOf(folder / "err.txt");
+    const int reserved = runProcess({self, "--reserve-stdout"}, out, err);
+    check(reserved == 0 && readAll(pathOf(out)) == "answer\n" && readAll(pathOf(err)).find("noise") != std::string::npos,
+          "standard output kept for answers", "status " + std::to_string(reserved) + ", out \"" + readAll(pathOf(out)) + "\"");
+
+    const int limited = runProcess({self, "--limit-memory"});
+    if (limited == 1 && underWine())
+        std::printf("NOTE Wine does not hold a job's process memory limit: a 256 MiB block under a 64 MiB limit was "
+                    "allocated\n");
+    else
+        check(limited == 0, "memory limit refuses a larger block", "status " + std::to_string(limited));
+
+    // Named in ASCII: Windows hands a child its arguments in the ANSI code page.
+    const std::string pidFile = textOf(fs::temp_directory_path() / ("solidpane-check-" + std::to_string(ownId()) + ".pid"));
+    const int orphaned = runProcess({self, "--orphan", pidFile});
+    const std::string written = readAll(pathOf(pidFile));
+    check(orphaned == 0 && !written.empty() && written != "failed", "helper told to end with its parent",
+          "status " + std::to_string(orphaned) + ", \"" + written + "\"");
+    if (orphaned == 0 && !written.empty() && written != "failed") {
+        const ProcessId grandchild = ProcessId(std::stoul(written));
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = !alive(grandchild);
+            if (!gone)
+                sleepMs(50);
+        }
+        check(gone, "helper ends with its parent", "process " + written);
+    }
+    std::error_code ignored;
+    fs::remove(pathOf(pidFile), ignored);
+    // Told to end with a process that is not its parent, or is gone, it says so.
+    check(!platform::endWithParent(0x7ffffff0ul), "no parent to end with");
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     const std::string self = ownFile();
+    if (argc > 1)
+        return childRole(self, argc, argv);
     const std::string selfFolder = textOf(pathOf(self).parent_path());
 
     // The folder of the program itself.
@@ -162,6 +388,8 @@ int main()
 
     check(platform::suffixOf("C:/a.b/file") == "", "suffix: none");
     check(platform::suffixOf("/x/archive.tar.GZ") == "GZ", "suffix: last dot");
+
+    checkProcessLimits(self, folder);
 
     fs::remove_all(folder, ignored);
     std::printf("%d failure(s)\n", failures);
