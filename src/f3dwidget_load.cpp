@@ -154,37 +154,29 @@ void F3DWidget::runDeferredLoad(quint64 generation)
         return;
     }
 
-    bool madeCurrent = false;
-    if (QOpenGLContext::currentContext() != context()) {
-        makeCurrent();
-        madeCurrent = QOpenGLContext::currentContext() == context();
-    }
-
     enum class Outcome { EngineFailure, LoadFailure, Success };
     Outcome outcome = Outcome::EngineFailure;
-    if (QOpenGLContext::currentContext() == context() && (m_engine || initEngine())) {
-        if (m_guardRead == GuardRead::Waiting) {
-            // The engine is made while the guard reads; the verdict resumes this load.
-            m_guardWaitGeneration = generation;
-            if (madeCurrent)
-                doneCurrent();
-            return;
-        }
-        bool ok = m_guardRead == GuardRead::Off ? tryAddScene() : addGuardedWay();
-        if (!ok && m_guardRead == GuardRead::Off && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
-            m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
-            if (!m_aliasPath.isEmpty()) {
-                f3dguard::guarded([this] { m_engine->getScene().clear(); });
-                m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
-                qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
-                ok = tryAddScene();
+    {
+        const GLContextScope current(this);
+        if (current && (m_engine || initEngine())) {
+            if (m_guardRead == GuardRead::Waiting) {
+                // The engine is made while the guard reads; the verdict resumes this load.
+                m_guardWaitGeneration = generation;
+                return;
             }
+            bool ok = m_guardRead == GuardRead::Off ? tryAddScene() : addGuardedWay();
+            if (!ok && m_guardRead == GuardRead::Off && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
+                m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
+                if (!m_aliasPath.isEmpty()) {
+                    f3dguard::guarded([this] { m_engine->getScene().clear(); });
+                    m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
+                    qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
+                    ok = tryAddScene();
+                }
+            }
+            outcome = ok ? Outcome::Success : Outcome::LoadFailure;
         }
-        outcome = ok ? Outcome::Success : Outcome::LoadFailure;
     }
-
-    if (madeCurrent)
-        doneCurrent();
     switch (outcome) {
     case Outcome::EngineFailure:
         failLoad(QStringLiteral("Failed to initialize 3D engine"));
