@@ -65,16 +65,21 @@ void appendField(std::string &line, std::string_view key, std::string_view value
     line += escape(value);
 }
 
-// "key=value" with the value unescaped; nothing when the field is malformed.
-std::optional<std::pair<std::string_view, std::string>> splitField(std::string_view field)
+// Hands each "key=value" field after the kind and the id to `take`, the value
+// unescaped; false when a field is malformed.
+template <typename Take> bool forEachField(const std::vector<std::string_view> &fields, Take take)
 {
-    const std::size_t equals = field.find('=');
-    if (equals == std::string_view::npos || equals == 0)
-        return std::nullopt;
-    std::optional<std::string> value = unescape(field.substr(equals + 1));
-    if (!value)
-        return std::nullopt;
-    return std::make_pair(field.substr(0, equals), std::move(*value));
+    for (std::size_t i = 2; i < fields.size(); ++i) {
+        const std::string_view field = fields[i];
+        const std::size_t equals = field.find('=');
+        if (equals == std::string_view::npos || equals == 0)
+            return false;
+        std::optional<std::string> value = unescape(field.substr(equals + 1));
+        if (!value)
+            return false;
+        take(field.substr(0, equals), std::move(*value));
+    }
+    return true;
 }
 
 int hexValue(char c)
@@ -181,11 +186,7 @@ std::optional<Request> decodeRequest(std::string_view line)
         return std::nullopt;
     request.id = *id;
     bool hasPath = false;
-    for (std::size_t i = 2; i < fields.size(); ++i) {
-        auto field = splitField(fields[i]);
-        if (!field)
-            return std::nullopt;
-        auto &[key, value] = *field;
+    const bool wellFormed = forEachField(fields, [&](std::string_view key, std::string value) {
         if (key == "path") {
             request.path = std::move(value);
             hasPath = true;
@@ -199,8 +200,8 @@ std::optional<Request> decodeRequest(std::string_view line)
             request.stepRetry = value == "1";
         }
         // Unknown fields are left for newer guards.
-    }
-    if (!hasPath || request.path.empty())
+    });
+    if (!wellFormed || !hasPath || request.path.empty())
         return std::nullopt;
     return request;
 }
@@ -230,22 +231,18 @@ std::optional<Answer> decodeAnswer(std::string_view line)
     answer.id = *id;
     answer.read = fields[0] == readKind;
     bool hasWay = false;
-    for (std::size_t i = 2; i < fields.size(); ++i) {
-        auto field = splitField(fields[i]);
-        if (!field)
-            return std::nullopt;
-        auto &[key, value] = *field;
+    bool knownWay = true;
+    const bool wellFormed = forEachField(fields, [&](std::string_view key, std::string value) {
         if (key == "way") {
             const std::optional<Way> way = wayFromName(value);
-            if (!way)
-                return std::nullopt;
-            answer.way = *way;
+            knownWay = knownWay && way.has_value();
+            answer.way = way.value_or(Way::Direct);
             hasWay = true;
         } else if (key == "reason") {
             answer.reason = std::move(value);
         }
-    }
-    if (answer.read && !hasWay)
+    });
+    if (!wellFormed || !knownWay || (answer.read && !hasWay))
         return std::nullopt;
     return answer;
 }

@@ -18,20 +18,7 @@
 
 namespace {
 
-QStringList logLines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines << message;
-}
-
-QStringList linesWith(const QString &text)
-{
-    QStringList found;
-    for (const QString &line : logLines)
-        if (line.contains(text))
-            found << line;
-    return found;
-}
+using testlog::linesWith;
 
 GuardSettings guardWith(const QString &program, int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
 {
@@ -110,7 +97,7 @@ private:
 void TestF3DWidgetGuard::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qInstallMessageHandler(collect);
+    testlog::install();
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_hang = malformed::writeOpeningNoise(m_dir.filePath("hang.3ds"), 7);
     QVERIFY(!m_cube.isEmpty() && !m_hang.isEmpty());
@@ -118,7 +105,7 @@ void TestF3DWidgetGuard::initTestCase()
 
 void TestF3DWidgetGuard::init()
 {
-    logLines.clear();
+    testlog::lines.clear();
     GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD)));
     GuardClient::instance().forgetVerdicts();
 }

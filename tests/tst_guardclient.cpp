@@ -6,6 +6,7 @@
 #include "fixtures.h"
 #include "guardclient.h"
 #include "malformed.h"
+#include "testlog.h"
 
 #include <QDir>
 #include <QSettings>
@@ -21,18 +22,9 @@ Q_DECLARE_METATYPE(QProcess::ExitStatus)
 
 namespace {
 
-QStringList logLines;
-void collect(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    logLines << message;
-}
-
 int linesContaining(const QString &text)
 {
-    int count = 0;
-    for (const QString &line : logLines)
-        count += line.contains(text) ? 1 : 0;
-    return count;
+    return int(testlog::linesWith(text).size());
 }
 
 GuardSettings realGuard(int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
@@ -148,7 +140,7 @@ private:
 void TestGuardClient::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    qInstallMessageHandler(collect);
+    testlog::install();
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     // A chunk length past the end sends the 3DS reader seeking for ever.
     m_hang = malformed::writeOpeningNoise(m_dir.filePath("hang.3ds"), 7);
@@ -157,7 +149,7 @@ void TestGuardClient::initTestCase()
 
 void TestGuardClient::init()
 {
-    logLines.clear();
+    testlog::lines.clear();
     GuardClient::instance().configure(realGuard());
     GuardClient::instance().forgetVerdicts();
 }

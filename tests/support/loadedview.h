@@ -112,15 +112,4 @@ struct AddCounter
     AddCounter &operator=(const AddCounter &) = delete;
 };
 
-// The process's debug log, collected once `install` has run.
-namespace testlog {
-inline QStringList lines;
-inline void collect(QtMsgType, const QMessageLogContext &, const QString &message)
-{
-    lines << message;
-}
-inline void install()
-{
-    qInstallMessageHandler(collect);
-}
-} // namespace testlog
+#include "testlog.h"
