@@ -62,6 +62,11 @@ int main(int argc, char **argv)
         return usage("cannot keep standard output for answers");
     if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
         return 3;
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer's shadow memory counts against a data limit: the
+    // sanitizer's build of the guard reads without one.
+    memoryLimitMiB = 0;
+#endif
     if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20))
         std::fprintf(stderr, "solidpane-guard: the memory limit could not be set\n");
     std::set_new_handler(&memoryExhausted);

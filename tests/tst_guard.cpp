@@ -159,6 +159,9 @@ void TestGuard::answersEveryRequestInTurn()
 
 void TestGuard::memoryLimitEndsTheGuard()
 {
+#ifdef SOLIDPANE_SANITIZED
+    QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
+#endif
     // A reader that believes the header asks for about 15 GB at once.
     const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
     QVERIFY(!off.isEmpty());
