@@ -53,7 +53,7 @@ struct Asked
     const GuardVerdict &operator*() const { return **verdict; }
 };
 
-Asked ask(const QString &file, QObject *receiver = qApp)
+Asked ask(const QString &file, QObject *receiver = QCoreApplication::instance())
 {
     Asked asked;
     auto verdict = asked.verdict;
@@ -319,7 +319,7 @@ void TestGuardClient::requestsAreAnsweredInTurn()
     const QStringList files{m_cube, garbage, points};
     QList<Kind> kinds;
     for (int i = 0; i < files.size(); ++i)
-        GuardClient::instance().request(jobFor(files[i]), qApp, [&order, &kinds, i](const GuardVerdict &verdict) {
+        GuardClient::instance().request(jobFor(files[i]), QCoreApplication::instance(), [&order, &kinds, i](const GuardVerdict &verdict) {
             order << i;
             kinds << verdict.kind;
         });

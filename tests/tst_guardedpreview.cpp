@@ -131,7 +131,11 @@ void TestGuardedPreview::hostSurvivesReaderFaults()
             QVERIFY2(row.ms <= (timeLimitSeconds + 2) * 1000, qPrintable(QString::number(row.ms)));
         }
     }
-    QVERIFY2(run.peakMiB > 0 && run.peakMiB < 500, qPrintable(QString::number(run.peakMiB)));
+    QVERIFY2(run.peakMiB > 0, qPrintable(run.err.right(2000)));
+#ifndef SOLIDPANE_SANITIZED
+    // (AddressSanitizer's shadow memory and quarantine add some hundreds of MiB.)
+    QVERIFY2(run.peakMiB < 500, qPrintable(QString::number(run.peakMiB)));
+#endif
 
     // One reason each in the log: what ended the guard or the reader. The
     // claimed vertices need about 14 GB at once, more than the memory limit (half
@@ -142,7 +146,13 @@ void TestGuardedPreview::hostSurvivesReaderFaults()
         if (line.contains("Guard refused the file:"))
             reasons << line;
     QCOMPARE(reasons.size(), 3);
+#ifdef SOLIDPANE_SANITIZED
+    // AddressSanitizer ends the guard with its report instead of the signal.
+    QVERIFY2(reasons[0].contains("\"ended with status 1\"") || reasons[0].contains("\"ended by signal "),
+             qPrintable(reasons[0]));
+#else
     QVERIFY2(reasons[0].contains("\"ended by signal "), qPrintable(reasons[0]));
+#endif
     const QString timeLimit = QStringLiteral("\"time limit of %1 s exceeded\"").arg(timeLimitSeconds);
     QVERIFY2(reasons[1].contains(timeLimit), qPrintable(reasons[1]));
     QVERIFY2(reasons[2].contains(QRegularExpression("\"memory limit of \\d+ MiB exceeded\"")) || reasons[2].contains(timeLimit),
