@@ -225,6 +225,7 @@ private slots:
     void cameraIndexDomain();
     void animationAccess();
     void cameraAndImageOnAnOffscreenContext();
+    void headlessEGLWindowRendersAnImage();
 
 private:
     QTemporaryDir m_dir;
@@ -571,6 +572,27 @@ void TestLibF3D::cameraAndImageOnAnOffscreenContext()
         QCOMPARE(qAlpha(decoded.pixel(160, 120)), 255);             // the cube
     }
     context.doneCurrent();
+}
+
+void TestLibF3D::headlessEGLWindowRendersAnImage()
+{
+    // The thumbnailer's engine: an offscreen window of its own through EGL,
+    // with no display server and no context of the caller's.
+    f3d::engine engine = f3d::engine::createEGL();
+    f3d::window &window = engine.getWindow();
+    QVERIFY(window.isOffscreen());
+    window.setSize(200, 150);
+    engine.getScene().add(fsPath(m_stl));
+    window.getCamera().resetToBounds(0.7);
+    const f3d::image image = window.renderToImage(true);
+    QCOMPARE(image.getWidth(), 200u);
+    QCOMPARE(image.getHeight(), 150u);
+    QCOMPARE(image.getChannelCount(), 4u);
+    const std::vector<unsigned char> png = image.saveBuffer(f3d::image::SaveFormat::PNG);
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(png.data(), int(png.size()), "PNG"));
+    QCOMPARE(qAlpha(decoded.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(decoded.pixel(100, 75)), 255);
 }
 
 QTEST_MAIN(TestLibF3D)
