@@ -75,14 +75,22 @@ int naturalCompare(const QString &a, const QString &b)
     const QCollator &collator = textCollator();
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        const qsizetype endA = runEnd(a, i), endB = runEnd(b, j);
-        const QStringView runA = QStringView(a).mid(i, endA - i), runB = QStringView(b).mid(j, endB - j);
-        const bool numbers = isAsciiDigit(a[i]) && isAsciiDigit(b[j]);
-        const int order = numbers ? compareNumbers(runA, runB) : collator.compare(runA, runB);
-        if (order != 0)
-            return order;
-        i = endA;
-        j = endB;
+        QStringView runA = QStringView(a).mid(i, runEnd(a, i) - i), runB = QStringView(b).mid(j, runEnd(b, j) - j);
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            if (const int order = compareNumbers(runA, runB))
+                return order;
+        } else {
+            // Text against text as far as both go: the rest of the longer
+            // one then meets what follows the shorter ("file.stl" against
+            // "file2.stl" compares "." with "2").
+            const qsizetype common = qMin(runA.size(), runB.size());
+            runA.truncate(common);
+            runB.truncate(common);
+            if (const int order = collator.compare(runA, runB))
+                return order;
+        }
+        i += runA.size();
+        j += runB.size();
     }
     if (i < a.size() || j < b.size())
         return i < a.size() ? 1 : -1;
