@@ -2,6 +2,7 @@
 // the host application's part: one file or a folder to step through in a
 // window, a screenshot, or a sequence of files. See --help.
 
+#include "commandline.h"
 #include "folderbrowse.h"
 #include "framecapture.h"
 #include "host/viewerbase.h"
@@ -19,17 +20,6 @@
 #include <QTextStream>
 
 namespace {
-
-bool verboseLog = false;
-
-// The plugin's and Qt's debug lines only when asked for: a user in a
-// terminal wants the file shown and the refusals.
-void printLog(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (!verboseLog && (type == QtDebugMsg || type == QtInfoMsg))
-        return;
-    QTextStream(stderr) << message << Qt::endl;
-}
 
 int fail(const QString &message, int status = 1)
 {
@@ -76,8 +66,9 @@ int main(int argc, char **argv)
     const PreviewArgs &args = parsed.args;
 
     QApplication app(argc, argv);
-    verboseLog = args.verbose;
-    qInstallMessageHandler(printLog);
+    // A user in a terminal wants the file shown and the refusals; the
+    // plugin's log lines only when asked for.
+    commandline::installLog(args.verbose);
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));

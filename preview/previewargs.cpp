@@ -112,13 +112,8 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
         result.error = error;
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        result.help = true;
-        result.helpText = parser.helpText();
+    if (!commandline::parse(parser, help, arguments, result))
         return result;
-    }
 
     PreviewArgs &args = result.args;
     args.each = parser.isSet(each);

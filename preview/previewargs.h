@@ -3,6 +3,8 @@
 // screenshot and sequence modes and how much is printed.
 #pragma once
 
+#include "commandline.h"
+
 #include "previewtheme.h"
 
 #include <QSize>
@@ -25,12 +27,9 @@ struct PreviewArgs
     bool verbose = false;      // the plugin's log lines too
 };
 
-struct PreviewArgsResult
+struct PreviewArgsResult : commandline::Outcome
 {
     PreviewArgs args;
-    bool help = false;
-    QString helpText;
-    QString error; // empty when the command line is usable
 };
 
 // `arguments` includes the program name first, as QCoreApplication gives it.

@@ -4,6 +4,7 @@
 // here, the way it read it, and rendered headless. Never loads the plugin file.
 // See --help.
 
+#include "commandline.h"
 #include "guardclient.h"
 #include "headlessview.h"
 #include "pluginfolder.h"
@@ -27,16 +28,6 @@
 namespace {
 
 const char *const program = "solidpane-thumbnailer";
-bool verboseLog = false;
-
-// The guard client's and the library's lines only when asked for.
-void printLog(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (!verboseLog && (type == QtDebugMsg || type == QtInfoMsg))
-        return;
-    QTextStream(stderr) << message << Qt::endl;
-}
-
 int fail(const QString &message, int status = 1)
 {
     QTextStream(stderr) << program << ": " << message << Qt::endl;
@@ -89,8 +80,8 @@ int main(int argc, char **argv)
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const ThumbnailArgs &args = parsed.args;
 
-    verboseLog = args.verbose;
-    qInstallMessageHandler(printLog);
+    // The guard client's lines only when asked for.
+    commandline::installLog(args.verbose);
     f3d::log::setVerboseLevel(args.verbose ? f3d::log::VerboseLevel::WARN : f3d::log::VerboseLevel::QUIET, true);
 
     const QFileInfo input(args.input);

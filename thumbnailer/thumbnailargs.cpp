@@ -42,13 +42,8 @@ ThumbnailArgsResult parseThumbnailArgs(const QStringList &arguments)
         result.error = error;
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        result.help = true;
-        result.helpText = parser.helpText();
+    if (!commandline::parse(parser, help, arguments, result))
         return result;
-    }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
         return fail(QStringLiteral("needs INPUT and OUTPUT, got %1 file names").arg(positional.size()));

@@ -2,6 +2,8 @@
 // it: the size, the model and the PNG to write.
 #pragma once
 
+#include "commandline.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,12 +16,9 @@ struct ThumbnailArgs
     bool verbose = false; // the library's and the guard's log lines too
 };
 
-struct ThumbnailArgsResult
+struct ThumbnailArgsResult : commandline::Outcome
 {
     ThumbnailArgs args;
-    bool help = false;
-    QString helpText;
-    QString error; // empty when the command line is usable
 };
 
 // `arguments` includes the program name first, as QCoreApplication gives it.
