@@ -4,7 +4,6 @@
 #pragma once
 
 #include "commandline.h"
-
 #include "previewtheme.h"
 
 #include <QSize>
