@@ -31,6 +31,9 @@ if(NOT _f3d_rc EQUAL 0 OR NOT EXISTS "${_f3d_pkg}/lib64/libf3d.so")
 endif()
 
 set(SOLIDPANE_F3D_LIBDIR "${_f3d_pkg}/lib64" CACHE INTERNAL "Folder of the wheel's libf3d.so")
+# The helper libraries the wheel's libf3d.so finds through its run path.
+get_filename_component(_f3d_helpers "${_f3d_pkg}/../f3d.libs" ABSOLUTE)
+set(SOLIDPANE_F3D_HELPERDIR "${_f3d_helpers}" CACHE INTERNAL "Folder of the wheel's helper libraries")
 set(SOLIDPANE_F3D_FROM_WHEEL ON)
 message(STATUS "libf3d: wheel library ${SOLIDPANE_F3D_LIBDIR}/libf3d.so with declarations in third_party/libf3d")
 
@@ -38,6 +41,7 @@ add_library(f3d::libf3d SHARED IMPORTED GLOBAL)
 set_target_properties(f3d::libf3d PROPERTIES
   IMPORTED_LOCATION "${SOLIDPANE_F3D_LIBDIR}/libf3d.so"
   IMPORTED_SONAME "libf3d.so"
-  INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../third_party/libf3d/include"
-  # Absolute run path: binaries find the wheel's library wherever they are copied.
-  INTERFACE_LINK_OPTIONS "-Wl,-rpath,${SOLIDPANE_F3D_LIBDIR}")
+  INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR}/../third_party/libf3d/include")
+# Binaries in the build tree find the wheel's library through the run path
+# CMake gives them; an install replaces it with one relative to the installed
+# binary (cmake/SolidpaneInstall.cmake).

@@ -1,11 +1,16 @@
-// solidpane-preview: previews one file through the viewer plugin's file, playing
-// the host application's part. See --help.
+// solidpane-preview: previews files through the viewer plugin's file, playing
+// the host application's part: one file or a folder to step through in a
+// window, a screenshot, or a sequence of files. See --help.
 
+#include "commandline.h"
+#include "folderbrowse.h"
 #include "framecapture.h"
 #include "host/viewerbase.h"
 #include "host/viewerplugininterface.h"
 #include "pluginfile.h"
+#include "pluginfolder.h"
 #include "previewargs.h"
+#include "previewbrowser.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
 #include "sequencerun.h"
@@ -25,6 +30,20 @@ int fail(const QString &message, int status = 1)
 void say(const QString &message)
 {
     QTextStream(stdout) << "solidpane-preview: " << message << Qt::endl;
+}
+
+// Why the plugin does not preview `file`, or an empty text when it does.
+QString refusalOf(const PluginFile &plugin, const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("no such file: %1").arg(file);
+    if (plugin.previews(file))
+        return QString();
+    const QString suffix = QFileInfo(file).suffix();
+    const QString kind = suffix.isEmpty() ? QStringLiteral("files without an extension")
+                                          : QStringLiteral(".%1 files").arg(suffix);
+    return QStringLiteral("the plugin \"%1\" does not preview %2; its formats are: %3")
+        .arg(plugin.name(), kind, plugin.formats().join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -47,26 +66,39 @@ int main(int argc, char **argv)
     const PreviewArgs &args = parsed.args;
 
     QApplication app(argc, argv);
+    // A user in a terminal wants the file shown and the refusals; the
+    // plugin's log lines only when asked for.
+    commandline::installLog(args.verbose);
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));
 
-    if (!args.each && !QFileInfo(args.file).isFile())
+    if (!args.file.isEmpty() && !args.each && !QFileInfo::exists(args.file))
         return fail(QStringLiteral("no such file: %1").arg(args.file));
 
-    const QString pluginPath = choosePluginPath(args.plugin, QApplication::applicationDirPath(),
-                                                QStringLiteral(SOLIDPANE_PLUGIN_FILE_NAME),
-                                                QStringLiteral(SOLIDPANE_BUILT_PLUGIN));
+    const QString pluginPath = choosePluginPath(args.plugin, QApplication::applicationDirPath());
+    if (pluginPath.isEmpty())
+        return fail(QStringLiteral("no plugin file %1 in %2 below %3: give its path with --plugin")
+                        .arg(pluginfolder::pluginFileName(), pluginfolder::candidates().join(QStringLiteral(", ")),
+                             QApplication::applicationDirPath()));
     PluginFile plugin(pluginPath);
     QString error;
     if (!plugin.readMetadata(&error))
         return fail(error);
-    if (!args.each && !plugin.previews(args.file)) {
-        const QString suffix = QFileInfo(args.file).suffix();
-        const QString kind = suffix.isEmpty() ? QStringLiteral("files without an extension")
-                                              : QStringLiteral(".%1 files").arg(suffix);
-        return fail(QStringLiteral("the plugin \"%1\" does not preview %2; its formats are: %3")
-                        .arg(plugin.name(), kind, plugin.formats().join(QStringLiteral(", "))));
+
+    // The file shown first: FILE, or the first file of FOLDER.
+    QString file = args.file;
+    if (!args.each && QFileInfo(file).isDir()) {
+        const folderbrowse::Listing listing = folderbrowse::listingFor(file, plugin.formats());
+        if (listing.index < 0)
+            return fail(QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
+                            .arg(file, plugin.name(), plugin.formats().join(QStringLiteral(", "))));
+        file = listing.files[listing.index];
+    }
+    if (!args.each && !file.isEmpty()) {
+        const QString refusal = refusalOf(plugin, file);
+        if (!refusal.isEmpty())
+            return fail(refusal);
     }
     ViewerPluginInterface *factory = plugin.factory(&error);
     if (!factory)
@@ -74,12 +106,23 @@ int main(int argc, char **argv)
 
     PreviewWindow window;
     if (args.each) {
-        window.setWindowTitle(QStringLiteral("solidpane-preview"));
+        window.setWindowTitle(folderbrowse::windowTitle(QString(), -1, 0));
         window.resize(args.size.isValid() ? args.size : QSize(800, 600));
         QTextStream out(stdout);
         return sequencerun::run(window, *factory, plugin, args, out);
     }
-    window.setWindowTitle(QStringLiteral("%1 - solidpane-preview").arg(QFileInfo(args.file).fileName()));
+    if (args.screenshot.isEmpty()) {
+        QTextStream out(stdout), err(stderr);
+        PreviewBrowser browser(window, *factory, plugin, {args.theme, args.dpr, args.pluginArgs, args.size}, out,
+                               err);
+        // With no file yet, the window waits for one to be dropped or opened.
+        if (args.file.isEmpty() || !browser.open(args.file))
+            window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+        window.show();
+        return app.exec();
+    }
+
+    window.setWindowTitle(folderbrowse::windowTitle(file, 0, 1));
     ViewerBase *viewer = factory->createViewer(window.viewerParent());
     if (!viewer)
         return fail(QStringLiteral("the plugin made no viewer"));
@@ -88,19 +131,14 @@ int main(int argc, char **argv)
     QStringList messages;
     QObject::connect(&window, &PreviewWindow::loadFinished, [&loaded](bool ok) { loaded = ok; });
     QObject::connect(&window, &PreviewWindow::messageShown, [&messages](const QString &text) { messages << text; });
-    window.hostViewer(viewer, args.file, args.theme, args.dpr, args.pluginArgs);
+    window.hostViewer(viewer, file, args.theme, args.dpr, args.pluginArgs);
     if (args.size.isValid())
         window.resize(args.size);
     else
         window.resize(window.sizeForContent(viewer->getContentSize()));
 
-    if (args.screenshot.isEmpty()) {
-        window.show();
-        return app.exec();
-    }
-
     const auto loadError = [&] {
-        QString text = QStringLiteral("could not load %1").arg(args.file);
+        QString text = QStringLiteral("could not load %1").arg(file);
         if (!messages.isEmpty())
             text += QStringLiteral(": ") + messages.join(QStringLiteral("; "));
         return text;

@@ -1,6 +1,7 @@
 #include "pluginfile.h"
 
 #include "host/viewerplugininterface.h"
+#include "pluginfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,11 +68,10 @@ ViewerPluginInterface *PluginFile::factory(QString *error)
     return factory;
 }
 
-QString choosePluginPath(const QString &given, const QString &hostFolder, const QString &fileName,
-                         const QString &builtPath)
+QString choosePluginPath(const QString &given, const QString &hostFolder)
 {
     if (!given.isEmpty())
         return given;
-    const QString beside = QDir(hostFolder).filePath(fileName);
-    return QFileInfo(beside).isFile() ? beside : builtPath;
+    const QString folder = pluginfolder::find(hostFolder);
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(pluginfolder::pluginFileName());
 }

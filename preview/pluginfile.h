@@ -31,7 +31,7 @@ private:
     QStringList m_formats;
 };
 
-// The plugin file to use: `given` when set; else `fileName` in `hostFolder`
-// when it is there; else `builtPath`.
-QString choosePluginPath(const QString &given, const QString &hostFolder, const QString &fileName,
-                         const QString &builtPath);
+// The plugin file to use: `given` when set; else the plugin file in the
+// plugin's folder found from `hostFolder` (beside the host, in an install's
+// lib/solidpane/, in the build tree); empty when there is none.
+QString choosePluginPath(const QString &given, const QString &hostFolder);

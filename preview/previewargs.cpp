@@ -8,10 +8,18 @@ namespace {
 const char description[] =
     "Previews FILE through the solidpane viewer plugin, loaded from its plugin file\n"
     "the way the host application loads it: the file's extension must be one of\n"
-    "the plugin's formats. Ctrl+C copies the view to the clipboard.\n"
+    "the plugin's formats. Given a FOLDER, previews its first such file.\n"
+    "\n"
+    "In the window, Page Down and Page Up (or Right and Left) step to the next and\n"
+    "previous file of the folder that the plugin previews, in a file manager's\n"
+    "order, Home and End to the first and last; each file gets a new viewer, as the\n"
+    "host application makes them. Dropping a file on the window previews it,\n"
+    "Ctrl+O opens one, Ctrl+C copies the view to the clipboard. The terminal shows\n"
+    "the file shown and any refusal; --verbose adds the plugin's log lines.\n"
     "\n"
     "The plugin file is the one given by --plugin, else the one beside this\n"
-    "program, else the one of the build this program comes from.\n"
+    "program, else the one of the install (../lib/solidpane/) or of the build\n"
+    "(../plugin/) this program belongs to.\n"
     "\n"
     "With --screenshot the window is shown until its first fully rendered frame\n"
     "(the 3D view drawn and the frames that refine it done; of a playing\n"
@@ -93,33 +101,34 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
                                             QString::fromLatin1(option.valueName)));
     const QCommandLineOption each(QStringLiteral("each"), QStringLiteral("Preview every FILE in turn in one process."));
     parser.addOption(each);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to preview (with --each: the files)."),
-                                 QStringLiteral("FILE..."));
+    const QCommandLineOption verbose(QStringLiteral("verbose"), QStringLiteral("Also print the plugin's log lines."));
+    parser.addOption(verbose);
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The file or folder to preview (with --each: the files; none: open one in the window)."),
+        QStringLiteral("[FILE|FOLDER]"));
 
     const auto fail = [&result](const QString &error) {
         result.error = error;
         return result;
     };
-    if (!parser.parse(arguments))
-        return fail(parser.errorText());
-    if (parser.isSet(help)) {
-        result.help = true;
-        result.helpText = parser.helpText();
+    if (!commandline::parse(parser, help, arguments, result))
         return result;
-    }
 
     PreviewArgs &args = result.args;
     args.each = parser.isSet(each);
     args.files = parser.positionalArguments();
-    if (args.files.isEmpty())
+    args.verbose = parser.isSet(verbose);
+    args.screenshot = parser.value(QStringLiteral("screenshot"));
+    // The window alone may start empty: a file is dropped or opened later.
+    if (args.files.isEmpty() && (args.each || parser.isSet(QStringLiteral("screenshot"))))
         return fail(QStringLiteral("no FILE given"));
     if (args.files.size() > 1 && !args.each)
         return fail(QStringLiteral("only one FILE at a time (or --each)"));
-    args.file = args.files.first();
+    args.file = args.files.value(0);
     args.screenshotDir = parser.value(QStringLiteral("screenshot-dir"));
     args.plugin = parser.value(QStringLiteral("plugin"));
     args.pluginArgs = parser.values(QStringLiteral("arg"));
-    args.screenshot = parser.value(QStringLiteral("screenshot"));
 
     // Each check: the option, whether its value is usable, and what it takes.
     const auto refused = [&parser](const char *name, bool usable) {

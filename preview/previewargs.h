@@ -1,7 +1,9 @@
-// The preview host's command line: the file to preview, the plugin file, the
-// start values of the option record, the window size and the screenshot mode.
+// The preview host's command line: the file or folder to preview, the plugin
+// file, the start values of the option record, the window size, the
+// screenshot and sequence modes and how much is printed.
 #pragma once
 
+#include "commandline.h"
 #include "previewtheme.h"
 
 #include <QSize>
@@ -10,7 +12,7 @@
 
 struct PreviewArgs
 {
-    QString file;              // the first of `files`
+    QString file;              // the first of `files`: a file or a folder; empty: none yet
     QStringList files;         // more than one only with --each
     bool each = false;         // preview `files` one after another and print a row each
     QString screenshotDir;     // with --each: where each frame is written
@@ -21,14 +23,12 @@ struct PreviewArgs
     QSize size;                // invalid: the viewer's preferred content size
     QString screenshot;        // PNG to write; empty: interactive
     int timeoutSeconds = 60;   // for the screenshot
+    bool verbose = false;      // the plugin's log lines too
 };
 
-struct PreviewArgsResult
+struct PreviewArgsResult : commandline::Outcome
 {
     PreviewArgs args;
-    bool help = false;
-    QString helpText;
-    QString error; // empty when the command line is usable
 };
 
 // `arguments` includes the program name first, as QCoreApplication gives it.

@@ -4,9 +4,12 @@
 #include "host/viewoptions.h"
 
 #include <QBoxLayout>
+#include <QDropEvent>
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -37,6 +40,51 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
         if (m_viewer)
             m_viewer->onCopyTriggered();
     });
+    auto *open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, &PreviewWindow::openDialogRequested);
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// The first local file or folder among the dropped URLs, or an empty text.
+QString droppedPath(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return QString();
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile())
+            return url.toLocalFile();
+    return QString();
+}
+
+} // namespace
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Here come the keys that the viewer, which sees them first, left.
+    const std::optional<folderbrowse::Step> step = folderbrowse::stepForKey(event->key(), event->modifiers());
+    if (!step) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    emit stepRequested(*step);
+}
+
+void PreviewWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!droppedPath(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void PreviewWindow::dropEvent(QDropEvent *event)
+{
+    const QString path = droppedPath(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit openRequested(path);
 }
 
 PreviewWindow::~PreviewWindow()

@@ -1,9 +1,12 @@
 // The host's window around one viewer: a tool bar whose layout the viewer may
 // fill, the content area, and a status line for the viewer's messages. It
 // plays the host's part: fills the option record, stores the load start,
-// calls loadImpl, and passes palette and screen-scale changes on.
+// calls loadImpl, and passes palette and screen-scale changes on. What the
+// user asks of the host itself (the step keys the viewer leaves, a dropped
+// file, Ctrl+O) it reports as signals.
 #pragma once
 
+#include "folderbrowse.h"
 #include "previewtheme.h"
 
 #include <QPointer>
@@ -42,20 +45,29 @@ public:
     // The window size that gives the content area `content`.
     QSize sizeForContent(const QSize &content) const;
     QString statusText() const;
+    void setStatus(const QString &text);
 
 Q_SIGNALS:
     void loadFinished(bool ok);
     void messageShown(const QString &text);
+    // A step key that the viewer did not take.
+    void stepRequested(folderbrowse::Step step);
+    // A local file or folder dropped on the window.
+    void openRequested(const QString &path);
+    // Ctrl+O.
+    void openDialogRequested();
 
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void onCommand(int type, const QVariant &data);
     void followScreen(QScreen *screen);
     void forwardScreenRatio();
-    void setStatus(const QString &text);
 
     QWidget *m_toolBar = nullptr;
     QHBoxLayout *m_toolLayout = nullptr;

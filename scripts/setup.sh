@@ -19,6 +19,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-svg-dev libgl-dev
   python3 python3-venv
   xvfb xauth libgl1-mesa-dri libglx-mesa0
+  libegl1 libegl-mesa0
+  patchelf desktop-file-utils shared-mime-info
   g++-mingw-w64-x86-64-posix wine64
 )
 missing=()

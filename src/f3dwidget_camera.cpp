@@ -6,6 +6,7 @@
 #include "f3dwidget.h"
 
 #include "cameramath.h"
+#include "defaultcamera.h"
 #include "f3dguard.h"
 #include "viewmode.h"
 
@@ -56,16 +57,7 @@ QVector3D F3DWidget::cameraUpVector(CameraPos pos) const
 
 void F3DWidget::setupDefaultCamera()
 {
-    f3d::camera &camera = m_engine->getWindow().getCamera();
-    const QString up = upDirection();
-    const viewmode::AxisBasis basis = viewmode::axisBasisFor(up);
-    f3d::camera_state_t state;
-    state.position = toPoint(-basis.front);
-    state.focalPoint = f3d::point3_t(0, 0, 0);
-    state.viewUp = toVector(basis.up);
-    camera.setState(state);
-    camera.resetToBounds(0.7).azimuth(45).elevation(cameramath::defaultElevation(up));
-    camera.setCurrentAsDefault();
+    defaultcamera::apply(m_engine->getWindow().getCamera(), upDirection());
 }
 
 void F3DWidget::moveCamera(CameraPos pos)

@@ -195,6 +195,22 @@ std::string loadedLibraryPath()
     return dladdr(address, &info) && info.dli_fname ? info.dli_fname : "";
 }
 
+// A background-less image of the cube: four channels, whose PNG bytes Qt
+// decodes with the background left out (alpha 0) and the cube in the middle
+// opaque.
+void checkModelWithoutBackground(const f3d::image &image, const QSize &size)
+{
+    QCOMPARE(int(image.getWidth()), size.width());
+    QCOMPARE(int(image.getHeight()), size.height());
+    QCOMPARE(image.getChannelCount(), 4u);
+    const std::vector<unsigned char> png = image.saveBuffer(f3d::image::SaveFormat::PNG);
+    QImage decoded;
+    QVERIFY(decoded.loadFromData(png.data(), int(png.size()), "PNG"));
+    QVERIFY(decoded.hasAlphaChannel());
+    QCOMPARE(qAlpha(decoded.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(decoded.pixel(size.width() / 2, size.height() / 2)), 255);
+}
+
 std::filesystem::path fsPath(const QString &path)
 {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -225,6 +241,7 @@ private slots:
     void cameraIndexDomain();
     void animationAccess();
     void cameraAndImageOnAnOffscreenContext();
+    void headlessEGLWindowRendersAnImage();
 
 private:
     QTemporaryDir m_dir;
@@ -559,18 +576,22 @@ void TestLibF3D::cameraAndImageOnAnOffscreenContext()
         QCOMPARE(camera.getViewUp(), framed.viewUp);
 
         QVERIFY(window.render());
-        const f3d::image image = window.renderToImage(true);
-        QCOMPARE(image.getWidth(), 320u);
-        QCOMPARE(image.getHeight(), 240u);
-        QCOMPARE(image.getChannelCount(), 4u);
-        const std::vector<unsigned char> png = image.saveBuffer(f3d::image::SaveFormat::PNG);
-        QImage decoded;
-        QVERIFY(decoded.loadFromData(png.data(), int(png.size()), "PNG"));
-        QVERIFY(decoded.hasAlphaChannel());
-        QCOMPARE(qAlpha(decoded.pixel(0, 0)), 0);                   // background left out
-        QCOMPARE(qAlpha(decoded.pixel(160, 120)), 255);             // the cube
+        checkModelWithoutBackground(window.renderToImage(true), QSize(320, 240));
     }
     context.doneCurrent();
+}
+
+void TestLibF3D::headlessEGLWindowRendersAnImage()
+{
+    // The thumbnailer's engine: an offscreen window of its own through EGL,
+    // with no display server and no context of the caller's.
+    f3d::engine engine = f3d::engine::createEGL();
+    f3d::window &window = engine.getWindow();
+    QVERIFY(window.isOffscreen());
+    window.setSize(200, 150);
+    engine.getScene().add(fsPath(m_stl));
+    window.getCamera().resetToBounds(0.7);
+    checkModelWithoutBackground(window.renderToImage(true), QSize(200, 150));
 }
 
 QTEST_MAIN(TestLibF3D)

@@ -109,7 +109,7 @@ const LibraryFault *libraryFault(const QString &row)
 
 // The host's own refusals: every one names its reason.
 const QRegularExpression refusal(
-    QStringLiteral("^solidpane-preview: (could not load |the viewer reported |no such file: )"),
+    QStringLiteral("^solidpane-preview: (could not load |the viewer reported |no such file: |no file in )"),
     QRegularExpression::MultilineOption);
 
 } // namespace

@@ -103,30 +103,44 @@ void TestPreviewHost::screenshotOfAPreview_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("verbose");
     const QString dir = m_dir.path();
     const QString shots = SCREENSHOT_DIR;
-    QTest::newRow("cube") << fixtures::writeAsciiStlCube(dir + "/cube.stl") << shots + "/cube.png";
+    QTest::newRow("cube") << fixtures::writeAsciiStlCube(dir + "/cube.stl") << shots + "/cube.png" << true;
     QTest::newRow("animated glTF") << fixtures::writeAnimatedGltf(dir + "/moving.gltf")
-                                   << shots + "/animated-gltf.png";
-    QTest::newRow("point cloud") << fixtures::writePlyPointCloud(dir + "/points.ply") << shots + "/point-cloud.png";
+                                   << shots + "/animated-gltf.png" << false;
+    QTest::newRow("point cloud") << fixtures::writePlyPointCloud(dir + "/points.ply") << shots + "/point-cloud.png"
+                                 << true;
     QTest::newRow("upper-case extension") << fixtures::writeAsciiStlCube(dir + "/CUBE.STL")
-                                          << dir + "/upper-case.png";
+                                          << dir + "/upper-case.png" << false;
+    // A folder is previewed from its first file.
+    QVERIFY(QDir(dir).mkpath("folder"));
+    fixtures::writeAsciiStlCube(dir + "/folder/b.stl");
+    fixtures::writeBytes(dir + "/folder/a.txt", "not a model\n");
+    QTest::newRow("folder") << dir + "/folder" << dir + "/folder.png" << false;
 }
 
 void TestPreviewHost::screenshotOfAPreview()
 {
     QFETCH(QString, file);
     QFETCH(QString, image);
+    QFETCH(bool, verbose);
     QVERIFY(!file.isEmpty());
     QFile::remove(image);
-    const Run run = runHost({file, "--size", "480x400", "--screenshot", image});
+    QStringList arguments{file, "--size", "480x400", "--screenshot", image};
+    if (verbose)
+        arguments << "--verbose";
+    const Run run = runHost(arguments);
     QVERIFY2(run.status == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains("wrote " + image), qPrintable(run.out));
-    // The plugin's own log: the load time measured from the host's start time.
+    // The plugin's own log, only when asked for: the load time measured from
+    // the host's start time.
     const QRegularExpressionMatch elapsed =
         QRegularExpression("\\[wnd\\] \\[timer\\] elapsed: SolidPane\\(0x[0-9a-f]+\\) (\\d+) ms").match(run.err);
-    QVERIFY2(elapsed.hasMatch(), qPrintable(run.err));
-    QVERIFY(elapsed.captured(1).toInt() < 60000);
+    QVERIFY2(elapsed.hasMatch() == verbose, qPrintable(run.err));
+    QVERIFY2(run.err.contains("[SolidPane]") == verbose, qPrintable(run.err));
+    if (verbose)
+        QVERIFY(elapsed.captured(1).toInt() < 60000);
 
     const QImage shot(image);
     QVERIFY(!shot.isNull());
@@ -148,6 +162,10 @@ void TestPreviewHost::refusalsWriteNoImage_data()
     QTest::newRow("no extension") << QStringList{fixtures::writeBytes(dir + "/README", "text\n")} << 1
                                   << "does not preview files without an extension";
     QTest::newRow("missing file") << QStringList{dir + "/missing.stl"} << 1 << "no such file: " + dir + "/missing.stl";
+    QVERIFY(QDir(dir).mkpath("no-models"));
+    fixtures::writeBytes(dir + "/no-models/notes.txt", "text\n");
+    QTest::newRow("folder without models") << QStringList{dir + "/no-models"} << 1
+                                           << "no file in " + dir + "/no-models that the plugin";
     QTest::newRow("empty file") << QStringList{fixtures::writeBytes(dir + "/empty.stl", QByteArray())} << 1
                                 << "could not load " + dir + "/empty.stl";
     QTest::newRow("not a plugin file") << QStringList{cube, "--plugin", cube} << 1 << "is not a Qt plugin";
@@ -173,7 +191,8 @@ void TestPreviewHost::helpNamesEveryOption()
 {
     const Run run = runHost({"--help"});
     QCOMPARE(run.status, 0);
-    for (const char *option : {"--plugin", "--theme", "--dpr", "--arg", "--size", "--screenshot", "--timeout", "FILE"})
+    for (const char *option :
+         {"--plugin", "--theme", "--dpr", "--arg", "--size", "--screenshot", "--timeout", "--verbose", "FOLDER"})
         QVERIFY2(run.out.contains(option), option);
 }
 

@@ -5,6 +5,7 @@
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
 #include "pluginfile.h"
+#include "pluginfolder.h"
 #include "previewargs.h"
 #include "previewwindow.h"
 
@@ -117,8 +118,12 @@ void TestPreviewUnits::commandLine_data()
         << QStringList{"--arg", "--render.grid.enable=0", "--arg=--scene.up_direction=+Z", "m.glb"} << ""
         << "m.glb" << 0 << 0.0 << QStringList{"--render.grid.enable=0", "--scene.up_direction=+Z"} << QSize()
         << "";
-    QTest::newRow("no file") << QStringList{"--theme", "dark"} << "no FILE given" << "" << 0 << 0.0 << none
-                             << QSize() << "";
+    QTest::newRow("no file: an empty window") << QStringList{"--theme", "dark"} << "" << "" << 1 << 0.0 << none
+                                              << QSize() << "";
+    QTest::newRow("no file to screenshot") << QStringList{"--screenshot", "out.png"} << "no FILE given" << "" << 0
+                                           << 0.0 << none << QSize() << "";
+    QTest::newRow("file after the end of options") << QStringList{"--verbose", "--", "--odd name.stl"} << ""
+                                                   << "--odd name.stl" << 0 << 0.0 << none << QSize() << "";
     QTest::newRow("two files") << QStringList{"a.stl", "b.stl"} << "only one FILE" << "" << 0 << 0.0 << none
                                << QSize() << "";
     QTest::newRow("unknown theme") << QStringList{"--theme", "blue", "a.stl"} << "--theme takes light or dark"
@@ -162,6 +167,7 @@ void TestPreviewUnits::commandLine()
     QCOMPARE(result.args.pluginArgs, pluginArgs);
     QCOMPARE(result.args.size, size);
     QCOMPARE(result.args.screenshot, screenshot);
+    QCOMPARE(result.args.verbose, arguments.contains("--verbose"));
 }
 
 void TestPreviewUnits::helpIsAsked()
@@ -174,32 +180,32 @@ void TestPreviewUnits::helpIsAsked()
 
 void TestPreviewUnits::pluginPathChoice_data()
 {
-    QTest::addColumn<bool>("given");
-    QTest::addColumn<bool>("beside");
-    QTest::addColumn<QString>("chosen");
-    QTest::newRow("given wins") << true << true << "given";
-    QTest::newRow("beside the host") << false << true << "beside";
-    QTest::newRow("the build's") << false << false << "built";
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QStringList>("pluginFolders"); // below the test folder; the host is in bin/
+    QTest::addColumn<QString>("chosen");            // below the test folder, or the given path
+    const QString name = pluginfolder::pluginFileName();
+    QTest::newRow("given wins") << "/given/" + name << QStringList{"bin"} << "/given/" + name;
+    QTest::newRow("beside the host first") << "" << QStringList{"bin", "lib/solidpane", "plugin"} << "bin/" + name;
+    QTest::newRow("an install's") << "" << QStringList{"lib/solidpane", "plugin"} << "lib/solidpane/" + name;
+    QTest::newRow("the build's") << "" << QStringList{"plugin"} << "plugin/" + name;
+    QTest::newRow("none") << "" << QStringList{"lib"} << "";
 }
 
 void TestPreviewUnits::pluginPathChoice()
 {
-    QFETCH(bool, given);
-    QFETCH(bool, beside);
+    QFETCH(QString, given);
+    QFETCH(QStringList, pluginFolders);
     QFETCH(QString, chosen);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString besidePath = dir.filePath("libplugin.so");
-    if (beside) {
-        QFile file(besidePath);
+    QVERIFY(QDir(dir.path()).mkpath("bin"));
+    for (const QString &folder : pluginFolders) {
+        QVERIFY(QDir(dir.path()).mkpath(folder));
+        QFile file(dir.filePath(folder + "/" + pluginfolder::pluginFileName()));
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    const QString result =
-        choosePluginPath(given ? "/given/libplugin.so" : QString(), dir.path(), "libplugin.so", "/built/libplugin.so");
-    const QString expected = chosen == "given" ? "/given/libplugin.so"
-                           : chosen == "beside" ? besidePath
-                                                : "/built/libplugin.so";
-    QCOMPARE(result, expected);
+    const QString expected = chosen.isEmpty() || chosen.startsWith('/') ? chosen : dir.filePath(chosen);
+    QCOMPARE(choosePluginPath(given, dir.filePath("bin")), expected);
 }
 
 void TestPreviewUnits::metadataOfThePluginFile()

@@ -33,6 +33,10 @@ public:
    * Renders into the OpenGL context current at render time.
    */
   static engine createExternal(const F3DOpenGLLoaderFunction& getProcAddress);
+  /**
+   * An offscreen window rendered through EGL: needs no display server.
+   */
+  static engine createEGL();
 
   ~engine();
   engine(const engine& other) = delete;

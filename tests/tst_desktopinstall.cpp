@@ -1,0 +1,334 @@
+// The install as a desktop uses it: `cmake --install` into a temporary
+// prefix, which is then moved. Its layout, run paths that stay inside it, the
+// desktop entry (valid, covering every format the plugin declares), the
+// installed preview host finding the installed plugin, and the thumbnailer
+// entry's Exec line run as a file manager runs it, without a display.
+
+#include "desktopentry.h"
+#include "fixtures.h"
+#include "malformed.h"
+#include "pluginfile.h"
+
+#include <QDirIterator>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1; // -1: did not start, crashed or did not finish
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QString("%1 did not finish: %2").arg(program, process.errorString());
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// How many pixels a model covers, not counting the transparent background.
+int coveredPixels(const QImage &image)
+{
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            covered += qAlpha(image.pixel(x, y)) > 128;
+    return covered;
+}
+
+QSet<QString> mimeTypesOf(const QMap<QString, QString> &entry)
+{
+    const QStringList types = entry.value("MimeType").split(';', Qt::SkipEmptyParts);
+    return QSet<QString>(types.begin(), types.end());
+}
+
+} // namespace
+
+class TestDesktopInstall : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void layout_data();
+    void layout();
+    void runPathsStayInsideThePrefix();
+    void desktopEntryValidates();
+    void entriesCoverEveryFormat();
+    void installedPreviewHostFindsTheInstalledPlugin();
+    void thumbnails_data();
+    void thumbnails();
+    void refusedFilesGetNoThumbnail_data();
+    void refusedFilesGetNoThumbnail();
+    void upAxisComesFromThePluginSettings();
+
+private:
+    QString installed(const QString &relative) const { return QDir(m_prefix).filePath(relative); }
+    // The thumbnailer entry's Exec line with its fields, run without a display.
+    Run thumbnail(const QString &input, const QString &output, int size);
+    void writeSettings(const QVariantMap &values);
+
+    QTemporaryDir m_dir;
+    QString m_prefix;
+    QString m_models;
+    QMap<QString, QString> m_thumbnailer;
+};
+
+void TestDesktopInstall::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString first = m_dir.filePath("first-prefix");
+    const Run install = runProgram(CMAKE_COMMAND, {"--install", BUILD_DIR, "--prefix", first});
+    QVERIFY2(install.status == 0, qPrintable(install.out + install.err));
+    // Everything below must work from where the prefix is moved to.
+    m_prefix = m_dir.filePath("moved-prefix");
+    QVERIFY(QDir().rename(first, m_prefix));
+
+    m_models = m_dir.filePath("models");
+    QVERIFY(QDir().mkpath(m_models));
+    m_thumbnailer = desktopentry::read(installed("share/thumbnailers/solidpane.thumbnailer"), "Thumbnailer Entry");
+    QVERIFY(m_thumbnailer.contains("Exec"));
+}
+
+void TestDesktopInstall::layout_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("preview host") << "bin/solidpane-preview" << true;
+    QTest::newRow("thumbnailer") << "bin/solidpane-thumbnailer" << true;
+    QTest::newRow("plugin file") << "lib/solidpane/libsolidpane.so" << false;
+    QTest::newRow("guard") << "lib/solidpane/solidpane-guard" << true;
+    QTest::newRow("libf3d") << "lib/solidpane/libf3d.so" << false;
+    QTest::newRow("desktop entry") << "share/applications/solidpane-preview.desktop" << false;
+    QTest::newRow("thumbnailer entry") << "share/thumbnailers/solidpane.thumbnailer" << false;
+    QTest::newRow("MIME package") << "share/mime/packages/solidpane.xml" << false;
+    QTest::newRow("MIME cache") << "share/mime/mime.cache" << false;
+    QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/solidpane.svg" << false;
+}
+
+void TestDesktopInstall::layout()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    const QFileInfo info(installed(path));
+    QVERIFY2(info.isFile(), qPrintable(info.filePath()));
+    if (executable)
+        QVERIFY(info.isExecutable());
+}
+
+void TestDesktopInstall::runPathsStayInsideThePrefix()
+{
+    const QString libraries = installed("lib/solidpane");
+    static const QRegularExpression runPathLine("\\((?:RUNPATH|RPATH)\\)\\s+Library r\\w*path: \\[(.*)\\]");
+    static const QRegularExpression resolved("^\\s*(\\S+) => (.*) \\(0x");
+    int needingLibf3d = 0;
+    for (const QString &folder : {QString("bin"), QString("lib/solidpane")}) {
+        QDirIterator it(installed(folder), QDir::Files);
+        while (it.hasNext()) {
+            const QString binary = it.next();
+            if (binary.endsWith(".ini"))
+                continue;
+            const Run elf = runProgram("readelf", {"-d", binary});
+            QVERIFY2(elf.status == 0, qPrintable(binary + ": " + elf.err));
+            QRegularExpressionMatchIterator paths = runPathLine.globalMatch(elf.out);
+            while (paths.hasNext())
+                for (const QString &entry : paths.next().captured(1).split(':', Qt::SkipEmptyParts))
+                    QVERIFY2(entry.startsWith("$ORIGIN"), qPrintable(binary + " has the run path " + entry));
+
+            const Run ldd = runProgram("ldd", {binary});
+            QVERIFY2(ldd.status == 0, qPrintable(binary + ": " + ldd.err));
+            QVERIFY2(!ldd.out.contains("not found"), qPrintable(binary + ":\n" + ldd.out));
+            for (const QString &line : ldd.out.split('\n')) {
+                const QRegularExpressionMatch match = resolved.match(line);
+                if (!match.hasMatch())
+                    continue;
+                const QString found = QFileInfo(match.captured(2)).canonicalFilePath();
+                for (const QString &outside : {QString(BUILD_DIR), QString(F3D_WHEEL_DIR)})
+                    QVERIFY2(!found.startsWith(QFileInfo(outside).canonicalFilePath() + "/"),
+                             qPrintable(binary + " loads " + found));
+                // Libraries the system has too (libz) may come from either.
+                if (match.captured(1) == "libf3d.so") {
+                    QCOMPARE(found, QFileInfo(QDir(libraries).filePath("libf3d.so")).canonicalFilePath());
+                    ++needingLibf3d;
+                }
+            }
+        }
+    }
+    // The plugin file, the guard and the thumbnailer.
+    QCOMPARE(needingLibf3d, 3);
+}
+
+void TestDesktopInstall::desktopEntryValidates()
+{
+    const QString entry = installed("share/applications/solidpane-preview.desktop");
+    const Run validate = runProgram("desktop-file-validate", {entry});
+    QVERIFY2(validate.status == 0 && validate.out.isEmpty(), qPrintable(validate.out + validate.err));
+    const QMap<QString, QString> keys = desktopentry::read(entry, "Desktop Entry");
+    // Opened with a file, as a file manager's "open with" does.
+    const QStringList opened = desktopentry::substitute(keys.value("Exec"), {{'f', "/m/a b.stl"}});
+    QCOMPARE(opened.first(), QString("solidpane-preview"));
+    QCOMPARE(opened.last(), QString("/m/a b.stl"));
+    QVERIFY(QFileInfo(installed("bin/" + opened.first())).isExecutable());
+    QVERIFY(QFileInfo(installed("share/icons/hicolor/scalable/apps/" + keys.value("Icon") + ".svg")).isFile());
+}
+
+void TestDesktopInstall::entriesCoverEveryFormat()
+{
+    // The prefix's MIME database before the system's, as a desktop that has
+    // the prefix among its data folders sees it.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.filePath("no-user-data")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(installed("share")) + ":/usr/share");
+    const QMimeDatabase mimeDatabase;
+
+    const QSet<QString> desktop =
+        mimeTypesOf(desktopentry::read(installed("share/applications/solidpane-preview.desktop"), "Desktop Entry"));
+    QCOMPARE(mimeTypesOf(m_thumbnailer), desktop);
+
+    PluginFile plugin(installed("lib/solidpane/libsolidpane.so"));
+    QString error;
+    QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    QCOMPARE(plugin.formats().size(), 43);
+    for (const QString &format : plugin.formats()) {
+        QStringList types;
+        for (const QMimeType &type : mimeDatabase.mimeTypesForFileName("model." + format))
+            types << type.name();
+        QVERIFY2(!QSet<QString>(types.begin(), types.end()).intersect(desktop).isEmpty(),
+                 qPrintable(QString(".%1 is known as %2, which the entries leave out")
+                                .arg(format, types.isEmpty() ? QString("nothing") : types.join(", "))));
+    }
+}
+
+void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
+{
+    // Its refusal names the plugin: it found and read the installed plugin
+    // file, which no path into the build tree could have given it.
+    const QString notes = fixtures::writeBytes(m_dir.filePath("notes.xyz"), "1 2 3\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const Run run = runProgram(installed("bin/solidpane-preview"), {notes}, environment);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("the plugin \"solidpane\" does not preview .xyz files"), qPrintable(run.err));
+}
+
+Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, int size)
+{
+    const QStringList arguments = desktopentry::substitute(
+        m_thumbnailer.value("Exec"),
+        {{'s', QString::number(size)}, {'i', input}, {'u', QUrl::fromLocalFile(input).toString()}, {'o', output}});
+    // A file manager finds the program on its PATH, which holds the prefix's bin/.
+    const QString program = QStandardPaths::findExecutable(arguments.first(), {installed("bin")});
+    if (program.isEmpty())
+        return Run{-1, QString(), "no " + arguments.first() + " in " + installed("bin")};
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
+        environment.remove(name);
+    environment.insert("PATH", installed("bin") + ":" + environment.value("PATH"));
+    return runProgram(program, arguments.mid(1), environment);
+}
+
+void TestDesktopInstall::writeSettings(const QVariantMap &values)
+{
+    QSettings settings(installed("lib/solidpane/solidpane.ini"), QSettings::IniFormat);
+    settings.clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        settings.setValue(it.key(), it.value());
+}
+
+void TestDesktopInstall::thumbnails_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("size");
+    QTest::newRow("mesh of 10 k triangles") << fixtures::writeBinaryStlGrid(m_models + "/grid.stl", 10000) << 128;
+    QTest::newRow("textured glTF") << fixtures::writeTexturedGltf(m_models + "/square.gltf") << 128;
+    QTest::newRow("volume") << fixtures::writeMetaImageVolume(m_models + "/ball.mha") << 128;
+    QTest::newRow("STEP, large") << fixtures::writeStepBox(m_models + "/box.step") << 256;
+}
+
+void TestDesktopInstall::thumbnails()
+{
+    QFETCH(QString, file);
+    QFETCH(int, size);
+    QVERIFY(!file.isEmpty());
+    writeSettings({});
+    const QString output = m_dir.filePath(QFileInfo(file).fileName() + ".png");
+    const Run run = thumbnail(file, output, size);
+    QVERIFY2(run.status == 0, qPrintable(run.err));
+    const QImage image(output);
+    QVERIFY(!image.isNull());
+    QVERIFY(image.hasAlphaChannel());
+    QVERIFY2(image.width() <= size && image.height() <= size,
+             qPrintable(QString("%1x%2").arg(image.width()).arg(image.height())));
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
+    QVERIFY2(coveredPixels(image) > image.width() * image.height() / 20, "hardly any model pixels");
+}
+
+void TestDesktopInstall::refusedFilesGetNoThumbnail_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QVariantMap>("settings");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("malformed") << fixtures::writeBytes(m_models + "/noise.stl", QByteArray(3000, '\x9c'))
+                               << QVariantMap() << "the library could not read it: ";
+    // A reader that believes the header asks for about 15 GB at once.
+    QTest::newRow("over the guard's memory limit")
+        << malformed::writeOverclaimingOff(m_models + "/huge.off", 100000000000LL)
+        << QVariantMap{{"guard_memory_limit_mib", 1024}} << "memory limit of 1024 MiB exceeded";
+    QTest::newRow("missing") << m_models + "/missing.stl" << QVariantMap() << "no such file";
+}
+
+void TestDesktopInstall::refusedFilesGetNoThumbnail()
+{
+    QFETCH(QString, file);
+    QFETCH(QVariantMap, settings);
+    QFETCH(QString, reason);
+    QVERIFY(!file.isEmpty());
+    writeSettings(settings);
+    const QString output = m_dir.filePath("refused.png");
+    const Run run = thumbnail(file, output, 128);
+    writeSettings({});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith("solidpane-thumbnailer: ") && run.err.contains(reason), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(output));
+}
+
+void TestDesktopInstall::upAxisComesFromThePluginSettings()
+{
+    // A square in the z = 0 plane: facing the camera with +Y up, lying flat
+    // with +Z up.
+    const QString square = fixtures::writeTexturedGltf(m_models + "/up.gltf");
+    int covered[2] = {};
+    const char *const ups[2] = {"+Y", "+Z"};
+    for (int i = 0; i < 2; ++i) {
+        writeSettings({{"camera_up_direction", ups[i]}});
+        const QString output = m_dir.filePath(QString("up%1.png").arg(i));
+        const Run run = thumbnail(square, output, 128);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        covered[i] = coveredPixels(QImage(output));
+    }
+    writeSettings({});
+    QVERIFY2(covered[1] * 2 < covered[0], qPrintable(QString("+Y %1 pixels, +Z %2").arg(covered[0]).arg(covered[1])));
+}
+
+QTEST_MAIN(TestDesktopInstall)
+#include "tst_desktopinstall.moc"

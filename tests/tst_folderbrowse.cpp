@@ -1,0 +1,413 @@
+// Stepping through a folder in the preview host: the natural order, the
+// files it leaves out, the step arithmetic, keys and titles as plain
+// functions; then the window stepping through key events and drops with
+// viewers of this test's own, and with the real plugin file a step made
+// while a big file is still being read.
+
+#include "fixtures.h"
+#include "folderbrowse.h"
+#include "framecapture.h"
+#include "host/viewerbase.h"
+#include "host/viewerplugininterface.h"
+#include "host/viewoptions.h"
+#include "pluginfile.h"
+#include "previewbrowser.h"
+#include "previewwindow.h"
+
+#include <QBoxLayout>
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(folderbrowse::Step)
+
+namespace {
+
+int sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// A viewer that loads at once, with a child that takes the keyboard focus
+// and leaves every key to its parents, as the plugin's 3D view leaves the
+// step keys.
+class QuickViewer : public ViewerBase
+{
+public:
+    QWidget *view = new QWidget(this);
+
+    QuickViewer() { view->setFocusPolicy(Qt::StrongFocus); }
+    QString name() const override { return "quick"; }
+    QSize getContentSize() const override { return QSize(320, 240); }
+    QString path() const { return options() ? options()->path() : QString(); }
+
+protected:
+    void loadImpl(QBoxLayout *contentLayout, QHBoxLayout *) override
+    {
+        contentLayout->addWidget(view);
+        emit sigCommand(LoadState, LoadSucceeded);
+    }
+};
+
+class QuickFactory : public ViewerPluginInterface
+{
+public:
+    QList<QPointer<QuickViewer>> made;
+
+    ViewerBase *createViewer(QWidget *parent) override
+    {
+        auto *viewer = new QuickViewer;
+        viewer->setParent(parent);
+        made << viewer;
+        return viewer;
+    }
+};
+
+// A window with a browser over this test's viewers, and what it printed.
+struct Browsing
+{
+    PreviewWindow window;
+    QuickFactory factory;
+    QString out, err;
+    QTextStream outStream{&out}, errStream{&err};
+    PreviewBrowser browser;
+
+    explicit Browsing(const PluginFile &plugin)
+        : browser(window, factory, plugin, PreviewBrowser::Start{previewtheme::Light, 1.0, {}, QSize(400, 300)},
+                  outStream, errStream)
+    {
+    }
+    QuickViewer *viewer() const { return factory.made.isEmpty() ? nullptr : factory.made.last().data(); }
+    // A key pressed in the viewer's focused view, as a user presses it.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(viewer()->view, Qt::Key(key), modifiers);
+    }
+};
+
+void dropOn(QWidget *window, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint centre = window->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+}
+
+} // namespace
+
+class TestFolderBrowse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void naturalOrder_data();
+    void naturalOrder();
+    void previewableFilesOfAFolder();
+    void listingOfAFileOrAFolder_data();
+    void listingOfAFileOrAFolder();
+    void stepsStopAtTheEnds_data();
+    void stepsStopAtTheEnds();
+    void stepKeys_data();
+    void stepKeys();
+    void titleShowsThePlace();
+
+    void keysStepThroughTheFolder();
+    void stepsBeforeTheViewerIsReplacedLandOnOneFile();
+    void droppedFilesAndFolders();
+    void stepDuringALoadMovesOnAtOnce();
+
+private:
+    QString file(const QString &name) const { return m_dir.filePath("models/" + name); }
+
+    QTemporaryDir m_dir;
+    PluginFile m_plugin{SOLIDPANE_PLUGIN};
+    QStringList m_order; // the folder's previewable files, as expected
+};
+
+void TestFolderBrowse::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QString error;
+    QVERIFY2(m_plugin.readMetadata(&error), qPrintable(error));
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath("models/sub.stl") && dir.mkpath("empty") && dir.mkpath("text"));
+    // Previewable, written out of order.
+    for (const char *name : {"part10.stl", "UPPER.STL", "part2.stl", "Part1.obj", "a.gltf"})
+        QVERIFY(!fixtures::writeAsciiStlCube(file(name)).isEmpty());
+    QVERIFY(QFile::link(file("a.gltf"), file("link.ply")));
+    // Left out: text, no extension, another extension after the format's,
+    // hidden, a link to nothing, and the folder "sub.stl".
+    QVERIFY(!fixtures::writeBytes(file("notes.txt"), "text\n").isEmpty());
+    QVERIFY(!fixtures::writeBytes(file("README"), "text\n").isEmpty());
+    QVERIFY(!fixtures::writeAsciiStlCube(file("model.stl.bak")).isEmpty());
+    QVERIFY(!fixtures::writeAsciiStlCube(file(".hidden.stl")).isEmpty());
+    QVERIFY(QFile::link(file("gone.stl.target"), file("gone.stl")));
+    QVERIFY(!fixtures::writeBytes(m_dir.filePath("text/notes.txt"), "text\n").isEmpty());
+    for (const char *name : {"a.gltf", "link.ply", "Part1.obj", "part2.stl", "part10.stl", "UPPER.STL"})
+        m_order << file(name);
+}
+
+void TestFolderBrowse::naturalOrder_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("numbers by value") << "part2.stl" << "part10.stl" << -1;
+    QTest::newRow("without case") << "Part1.obj" << "part2.stl" << -1;
+    QTest::newRow("letters without case") << "a.stl" << "B.stl" << -1;
+    QTest::newRow("the dot before a digit") << "file.stl" << "file2.stl" << -1;
+    QTest::newRow("version numbers") << "v1.9.stl" << "v1.10.stl" << -1;
+    QTest::newRow("numbers longer than 64 bits") << "99.stl" << "123456789012345678901234567890.stl" << -1;
+    QTest::newRow("leading zeros, then a fixed order") << "007.stl" << "7.stl" << -1;
+    QTest::newRow("only the case differs: a fixed order") << "A.stl" << "a.stl" << -1;
+    QTest::newRow("a prefix first") << "part" << "part.stl" << -1;
+    QTest::newRow("the same name") << "m.stl" << "m.stl" << 0;
+}
+
+void TestFolderBrowse::naturalOrder()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE(sign(folderbrowse::naturalCompare(a, b)), order);
+    QCOMPARE(sign(folderbrowse::naturalCompare(b, a)), -order);
+}
+
+void TestFolderBrowse::previewableFilesOfAFolder()
+{
+    QCOMPARE(folderbrowse::previewableFiles(m_dir.filePath("models"), m_plugin.formats()), m_order);
+    QVERIFY(folderbrowse::previewableFiles(m_dir.filePath("text"), m_plugin.formats()).isEmpty());
+    QVERIFY(folderbrowse::previewableFiles(m_dir.filePath("missing"), m_plugin.formats()).isEmpty());
+}
+
+void TestFolderBrowse::listingOfAFileOrAFolder_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::newRow("a folder: its first file") << m_dir.filePath("models") << 0 << 6;
+    QTest::newRow("a file: its place in its folder") << file("part2.stl") << 3 << 6;
+    QTest::newRow("a hidden file: put in its place") << file(".hidden.stl") << 0 << 7;
+    QTest::newRow("a folder without models") << m_dir.filePath("text") << -1 << 0;
+    QTest::newRow("an empty folder") << m_dir.filePath("empty") << -1 << 0;
+}
+
+void TestFolderBrowse::listingOfAFileOrAFolder()
+{
+    QFETCH(QString, path);
+    QFETCH(int, index);
+    QFETCH(int, count);
+    const folderbrowse::Listing listing = folderbrowse::listingFor(path, m_plugin.formats());
+    QCOMPARE(listing.index, index);
+    QCOMPARE(listing.files.size(), count);
+    if (index >= 0 && QFileInfo(path).isFile())
+        QCOMPARE(listing.files[index], QFileInfo(path).absoluteFilePath());
+}
+
+void TestFolderBrowse::stepsStopAtTheEnds_data()
+{
+    using folderbrowse::Step;
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<Step>("step");
+    QTest::addColumn<int>("landing");
+    QTest::newRow("next") << 0 << 3 << Step::Next << 1;
+    QTest::newRow("next at the end") << 2 << 3 << Step::Next << 2;
+    QTest::newRow("previous") << 2 << 3 << Step::Previous << 1;
+    QTest::newRow("previous at the start") << 0 << 3 << Step::Previous << 0;
+    QTest::newRow("first") << 2 << 3 << Step::First << 0;
+    QTest::newRow("last") << 0 << 3 << Step::Last << 2;
+    QTest::newRow("one file") << 0 << 1 << Step::Next << 0;
+    QTest::newRow("no files") << -1 << 0 << Step::Last << -1;
+}
+
+void TestFolderBrowse::stepsStopAtTheEnds()
+{
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(folderbrowse::Step, step);
+    QFETCH(int, landing);
+    QCOMPARE(folderbrowse::stepped(index, count, step), landing);
+}
+
+void TestFolderBrowse::stepKeys_data()
+{
+    using folderbrowse::Step;
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("step"); // -1: not a step
+    QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0 << int(Step::Next);
+    QTest::newRow("Right") << int(Qt::Key_Right) << 0 << int(Step::Next);
+    QTest::newRow("Page Up") << int(Qt::Key_PageUp) << 0 << int(Step::Previous);
+    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << int(Step::Previous);
+    QTest::newRow("Home") << int(Qt::Key_Home) << 0 << int(Step::First);
+    QTest::newRow("End") << int(Qt::Key_End) << 0 << int(Step::Last);
+    QTest::newRow("keypad Page Down") << int(Qt::Key_PageDown) << int(Qt::KeypadModifier) << int(Step::Next);
+    QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << -1;
+    QTest::newRow("Shift+Page Down") << int(Qt::Key_PageDown) << int(Qt::ShiftModifier) << -1;
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << -1;
+}
+
+void TestFolderBrowse::stepKeys()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, step);
+    const std::optional<folderbrowse::Step> found =
+        folderbrowse::stepForKey(key, Qt::KeyboardModifiers(QFlag(modifiers)));
+    QCOMPARE(found ? int(*found) : -1, step);
+}
+
+void TestFolderBrowse::titleShowsThePlace()
+{
+    QCOMPARE(folderbrowse::windowTitle("/models/part2.stl", 2, 42), QString("part2.stl (3 / 42) - solidpane-preview"));
+    QCOMPARE(folderbrowse::windowTitle(QString(), -1, 0), QString("solidpane-preview"));
+}
+
+void TestFolderBrowse::keysStepThroughTheFolder()
+{
+    Browsing b(m_plugin);
+    QVERIFY(b.browser.open(m_dir.filePath("models")));
+    b.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    QApplication::setActiveWindow(&b.window);
+    QCOMPARE(b.browser.files(), m_order);
+    QCOMPARE(b.viewer()->path(), m_order[0]);
+    QCOMPARE(b.window.windowTitle(), QString("a.gltf (1 / 6) - solidpane-preview"));
+    QVERIFY(b.out.contains("showing " + m_order[0] + " (1 / 6)"));
+
+    // Each step: the key, where it lands, and whether a new viewer is made.
+    struct Press
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int landing;
+        bool newViewer;
+    };
+    const Press presses[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, 1, true}, {Qt::Key_Right, Qt::NoModifier, 2, true},
+        {Qt::Key_End, Qt::NoModifier, 5, true},      {Qt::Key_PageDown, Qt::NoModifier, 5, false},
+        {Qt::Key_Left, Qt::NoModifier, 4, true},     {Qt::Key_Home, Qt::NoModifier, 0, true},
+        {Qt::Key_PageUp, Qt::NoModifier, 0, false},  {Qt::Key_Right, Qt::ControlModifier, 0, false},
+    };
+    for (const Press &press : presses) {
+        const QPointer<QuickViewer> before = b.viewer();
+        const int made = b.factory.made.size();
+        b.press(press.key, press.modifiers);
+        QCoreApplication::processEvents();
+        const QString where = QString("after key %1 to %2").arg(press.key).arg(press.landing);
+        QVERIFY2(b.browser.index() == press.landing, qPrintable(where));
+        QVERIFY2((b.factory.made.size() == made + 1) == press.newViewer, qPrintable(where));
+        QCOMPARE(b.viewer()->path(), m_order[press.landing]);
+        // The host deletes the viewer it replaces; keys go to the new one.
+        QVERIFY2(bool(before) != press.newViewer, qPrintable(where));
+        QVERIFY2(b.viewer()->view->hasFocus(), qPrintable(where));
+        QCOMPARE(b.window.windowTitle(), folderbrowse::windowTitle(m_order[press.landing], press.landing, 6));
+    }
+    QVERIFY2(b.err.isEmpty(), qPrintable(b.err));
+}
+
+void TestFolderBrowse::stepsBeforeTheViewerIsReplacedLandOnOneFile()
+{
+    Browsing b(m_plugin);
+    QVERIFY(b.browser.open(file("a.gltf")));
+    b.press(Qt::Key_PageDown);
+    b.press(Qt::Key_PageDown);
+    b.press(Qt::Key_PageDown);
+    QCoreApplication::processEvents();
+    QCOMPARE(b.browser.index(), 3);
+    QCOMPARE(b.factory.made.size(), 2);
+    QCOMPARE(b.viewer()->path(), file("part2.stl"));
+}
+
+void TestFolderBrowse::droppedFilesAndFolders()
+{
+    Browsing b(m_plugin);
+    b.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    QCOMPARE(b.window.windowTitle(), QString("solidpane-preview"));
+
+    dropOn(&b.window, file("part10.stl"));
+    QCOMPARE(b.viewer()->path(), file("part10.stl"));
+    QCOMPARE(b.browser.index(), 4);
+    QCOMPARE(b.browser.files(), m_order);
+
+    // Refused: the current file stays, the terminal and the status line say why.
+    for (const QString &refused : {file("notes.txt"), m_dir.filePath("text"), file("missing.stl")}) {
+        dropOn(&b.window, refused);
+        QCOMPARE(b.viewer()->path(), file("part10.stl"));
+        QVERIFY2(b.err.contains("solidpane-preview: " + refused + ": "), qPrintable(b.err));
+        QVERIFY2(b.window.statusText().startsWith(QFileInfo(refused).fileName() + ": "),
+                 qPrintable(b.window.statusText()));
+    }
+    QCOMPARE(b.factory.made.size(), 1);
+
+    dropOn(&b.window, m_dir.filePath("models"));
+    QCOMPARE(b.viewer()->path(), m_order[0]);
+    QCOMPARE(b.factory.made.size(), 2);
+}
+
+void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()
+{
+    // The plugin file with its guard, in a folder of this test's.
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath("plugin") && dir.mkpath("loading"));
+    const QString pluginCopy = dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
+    QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, pluginCopy));
+    QVERIFY(QFile::copy(SOLIDPANE_GUARD, dir.filePath("plugin/" + QFileInfo(SOLIDPANE_GUARD).fileName())));
+    PluginFile plugin(pluginCopy);
+    QString error;
+    QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    ViewerPluginInterface *factory = plugin.factory(&error);
+    QVERIFY2(factory, qPrintable(error));
+
+    // The guard and then the view take a good second over the first file.
+    const QString big = fixtures::writeBinaryStlGrid(dir.filePath("loading/1-big.stl"), 600000);
+    const QString cube = fixtures::writeAsciiStlCube(dir.filePath("loading/2-cube.stl"));
+    QVERIFY(!big.isEmpty() && !cube.isEmpty());
+
+    PreviewWindow window;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    PreviewBrowser browser(window, *factory, plugin, PreviewBrowser::Start{previewtheme::Light, 0, {}, QSize(480, 360)},
+                           outStream, errStream);
+    QSignalSpy messages(&window, &PreviewWindow::messageShown);
+    QVERIFY(browser.open(dir.filePath("loading")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QPointer<ViewerBase> first = window.viewer();
+    QCOMPARE(browser.currentFile(), big);
+    QWidget *focused = first->focusWidget();
+    QVERIFY(focused);
+    {
+        // The view draws its background meanwhile, but not the model.
+        FrameCapture firstFrame(&window, first, 60000);
+        QSignalSpy shown(&firstFrame, &FrameCapture::captured);
+        firstFrame.start();
+        QTest::qWait(300);
+        QVERIFY2(shown.isEmpty(), "the first file was shown before the step: it is too small to be still loading");
+    }
+
+    QTest::keyClick(focused, Qt::Key_PageDown);
+    QTRY_COMPARE_WITH_TIMEOUT(browser.currentFile(), cube, 1000);
+    QVERIFY(!first);
+    QVERIFY(window.viewer());
+
+    FrameCapture frame(&window, window.viewer(), 60000);
+    QSignalSpy captured(&frame, &FrameCapture::captured);
+    frame.start();
+    QVERIFY(captured.wait(60000));
+    // Nothing of the first file came after it had gone.
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).value(0).toString()));
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+}
+
+QTEST_MAIN(TestFolderBrowse)
+#include "tst_folderbrowse.moc"

@@ -1,0 +1,173 @@
+// The thumbnailer's plain parts: its command line, the sizes it renders and
+// writes, and the Exec line of a desktop entry turned into arguments as a
+// file manager does it (the helper the install test runs the entry with).
+
+#include "desktopentry.h"
+#include "thumbnailargs.h"
+#include "thumbnailsize.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestThumbnailUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void sizePlan_data();
+    void sizePlan();
+    void fitting_data();
+    void fitting();
+    void execLine_data();
+    void execLine();
+    void entryValues();
+};
+
+void TestThumbnailUnits::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("folder");
+
+    QTest::newRow("as the entry runs it") << QStringList{"--size", "256", "--", "/m/a.stl", "/t/a.png"} << "" << 256
+                                          << "/m/a.stl" << "/t/a.png" << "";
+    QTest::newRow("default size") << QStringList{"a.stl", "a.png"} << "" << 128 << "a.stl" << "a.png" << "";
+    QTest::newRow("a name like an option after --")
+        << QStringList{"-s", "64", "--plugin-folder", "/p", "--", "--odd.stl", "o.png"} << "" << 64 << "--odd.stl"
+        << "o.png" << "/p";
+    QTest::newRow("no output") << QStringList{"a.stl"} << "needs INPUT and OUTPUT, got 1" << 0 << "" << "" << "";
+    QTest::newRow("three names") << QStringList{"a", "b", "c"} << "got 3" << 0 << "" << "" << "";
+    QTest::newRow("size of zero") << QStringList{"-s", "0", "a", "b"} << "--size takes a whole number" << 0 << ""
+                                  << "" << "";
+    QTest::newRow("size not a number") << QStringList{"--size", "big", "a", "b"} << "not \"big\"" << 0 << "" << ""
+                                       << "";
+    QTest::newRow("unknown option") << QStringList{"--colour", "a", "b"} << "Unknown option 'colour'" << 0 << ""
+                                    << "" << "";
+}
+
+void TestThumbnailUnits::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+    const ThumbnailArgsResult result = parseThumbnailArgs(QStringList{"solidpane-thumbnailer"} + arguments);
+    QVERIFY(!result.help);
+    if (!error.isEmpty()) {
+        QVERIFY2(result.error.contains(error), qPrintable(result.error));
+        return;
+    }
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QFETCH(int, size);
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(QString, folder);
+    QCOMPARE(result.args.size, size);
+    QCOMPARE(result.args.input, input);
+    QCOMPARE(result.args.output, output);
+    QCOMPARE(result.args.pluginFolder, folder);
+}
+
+void TestThumbnailUnits::sizePlan_data()
+{
+    QTest::addColumn<int>("requested");
+    QTest::addColumn<int>("rendered");
+    QTest::addColumn<int>("written");
+    QTest::newRow("normal") << 128 << 256 << 128;
+    QTest::newRow("xx-large") << 1024 << 2048 << 1024;
+    QTest::newRow("beyond the largest") << 5000 << 2048 << 1024;
+    QTest::newRow("one pixel") << 1 << 2 << 1;
+}
+
+void TestThumbnailUnits::sizePlan()
+{
+    QFETCH(int, requested);
+    QFETCH(int, rendered);
+    QFETCH(int, written);
+    const thumbnailsize::Plan plan = thumbnailsize::plan(requested);
+    QCOMPARE(plan.renderSide, rendered);
+    QCOMPARE(plan.outputSide, written);
+}
+
+void TestThumbnailUnits::fitting_data()
+{
+    QTest::addColumn<QSize>("image");
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QSize>("fitted");
+    QTest::newRow("square, halved") << QSize(256, 256) << 128 << QSize(128, 128);
+    QTest::newRow("wide keeps its ratio") << QSize(256, 128) << 128 << QSize(128, 64);
+    QTest::newRow("tall keeps its ratio") << QSize(100, 400) << 200 << QSize(50, 200);
+    QTest::newRow("fits already") << QSize(100, 80) << 128 << QSize(100, 80);
+}
+
+void TestThumbnailUnits::fitting()
+{
+    QFETCH(QSize, image);
+    QFETCH(int, side);
+    QFETCH(QSize, fitted);
+    // A model in the middle of a transparent frame.
+    QImage rendered(image, QImage::Format_ARGB32);
+    rendered.fill(Qt::transparent);
+    const QRect middle(image.width() / 4, image.height() / 4, image.width() / 2, image.height() / 2);
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x)
+            rendered.setPixel(x, y, qRgba(200, 40, 40, 255));
+    const QImage result = thumbnailsize::fit(rendered, side);
+    QCOMPARE(result.size(), fitted);
+    QCOMPARE(qAlpha(result.pixel(0, 0)), 0);
+    const QRgb centre = result.pixel(result.width() / 2, result.height() / 2);
+    QCOMPARE(qAlpha(centre), 255);
+    QCOMPARE(qRed(centre), 200);
+    QVERIFY(thumbnailsize::fit(QImage(), 128).isNull());
+}
+
+void TestThumbnailUnits::execLine_data()
+{
+    using Fields = QHash<QChar, QString>;
+    QTest::addColumn<QString>("exec");
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<QStringList>("arguments");
+    const Fields thumbnail{{'s', "128"}, {'i', "/m/a b/it's \"odd\".stl"}, {'o', "/t/out.png"}};
+    QTest::newRow("the thumbnailer entry")
+        << "solidpane-thumbnailer --size %s -- %i %o" << thumbnail
+        << QStringList{"solidpane-thumbnailer", "--size", "128", "--", "/m/a b/it's \"odd\".stl", "/t/out.png"};
+    QTest::newRow("a quoted program") << "\"/opt/my tools/thumb\"  %s" << thumbnail
+                                      << QStringList{"/opt/my tools/thumb", "128"};
+    QTest::newRow("escapes inside quotes") << "sh -c \"echo \\\"\\$HOME\\\" \\\\\"" << Fields()
+                                           << QStringList{"sh", "-c", "echo \"$HOME\" \\"};
+    QTest::newRow("a code inside an argument") << "thumb --size=%s %i" << Fields{{'s', "64"}, {'i', "/a"}}
+                                               << QStringList{"thumb", "--size=64", "/a"};
+    QTest::newRow("percent sign") << "thumb 100%% %o" << Fields{{'o', "/o"}} << QStringList{"thumb", "100%", "/o"};
+    QTest::newRow("a file code without a file") << "solidpane-preview -- %f" << Fields()
+                                                << QStringList{"solidpane-preview", "--"};
+}
+
+void TestThumbnailUnits::execLine()
+{
+    using Fields = QHash<QChar, QString>;
+    QFETCH(QString, exec);
+    QFETCH(Fields, fields);
+    QFETCH(QStringList, arguments);
+    QCOMPARE(desktopentry::substitute(exec, fields), arguments);
+}
+
+void TestThumbnailUnits::entryValues()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("x.thumbnailer"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("# comment\n[Other]\nExec=wrong\n\n[Thumbnailer Entry]\nExec=thumb\\s--size %s\nMimeType=a/b;c/d;\n");
+    file.close();
+    const QMap<QString, QString> entry = desktopentry::read(file.fileName(), "Thumbnailer Entry");
+    QCOMPARE(entry.value("Exec"), QString("thumb --size %s"));
+    QCOMPARE(entry.value("MimeType"), QString("a/b;c/d;"));
+    QVERIFY(desktopentry::read(file.fileName(), "Desktop Entry").isEmpty());
+    QVERIFY(desktopentry::read(dir.filePath("missing"), "Desktop Entry").isEmpty());
+}
+
+QTEST_MAIN(TestThumbnailUnits)
+#include "tst_thumbnailunits.moc"

@@ -1,0 +1,82 @@
+#include "headlessview.h"
+
+#include "defaultcamera.h"
+#include "f3dguard.h"
+#include "guardread.h"
+
+#include <f3d/engine.h>
+#include <f3d/image.h>
+#include <f3d/options.h>
+#include <f3d/scene.h>
+#include <f3d/window.h>
+
+namespace {
+
+// What the 3D view shows around a model, all left out of a thumbnail.
+const char *const startOptions[][2] = {
+    {"render.grid.enable", "0"}, {"ui.axis", "0"},          {"ui.drop_zone.enable", "0"},
+    {"ui.filename", "0"},        {"ui.fps", "0"},           {"ui.loader_progress", "0"},
+    {"ui.cheatsheet", "0"},      {"ui.notifications.enable", "0"},
+};
+
+// Runs a library call; on an exception the reason goes to `error`.
+template <typename Call> bool attempt(Call &&call, QString *error)
+{
+    return f3dguard::guarded(std::forward<Call>(call), [error](const char *text) {
+        *error = text ? QString::fromUtf8(text) : QStringLiteral("unknown error");
+    });
+}
+
+} // namespace
+
+HeadlessView::HeadlessView() = default;
+HeadlessView::~HeadlessView() = default;
+
+bool HeadlessView::create(const QString &upDirection, QString *error)
+{
+    m_upDirection = upDirection;
+    return attempt(
+        [&] {
+            guardread::loadPlugins();
+            m_engine = std::make_unique<f3d::engine>(f3d::engine::createEGL());
+            f3d::options &options = m_engine->getOptions();
+            // A refused option does not stop the others.
+            for (const auto &option : startOptions)
+                f3dguard::guarded([&] { options.setAsString(option[0], option[1]); });
+            options.setAsString("scene.up_direction", upDirection.toStdString());
+        },
+        error);
+}
+
+bool HeadlessView::add(const guardprotocol::Request &request, guardprotocol::Way way, QString *error)
+{
+    return m_engine && attempt([&] { guardread::addWay(*m_engine, request, way); }, error);
+}
+
+bool HeadlessView::addFirstWay(const guardprotocol::Request &request, QString *error)
+{
+    for (const guardprotocol::Way way : guardread::waysOf(request)) {
+        if (add(request, way, error))
+            return true;
+        f3dguard::guarded([&] { m_engine->getScene().clear(); });
+    }
+    return false;
+}
+
+QImage HeadlessView::render(int side, QString *error)
+{
+    QImage image;
+    if (!m_engine)
+        return image;
+    attempt(
+        [&] {
+            f3d::window &window = m_engine->getWindow();
+            window.setSize(side, side);
+            defaultcamera::apply(window.getCamera(), m_upDirection);
+            const std::vector<unsigned char> png = window.renderToImage(true).saveBuffer(f3d::image::SaveFormat::PNG);
+            if (!image.loadFromData(png.data(), int(png.size()), "PNG"))
+                *error = QStringLiteral("the library's image could not be decoded");
+        },
+        error);
+    return image;
+}

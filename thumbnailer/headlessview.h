@@ -1,0 +1,43 @@
+// The model alone, rendered without a display: a libf3d engine on an EGL
+// offscreen window, with no grid, axis or on-screen text, framed by the 3D
+// view's default camera and rendered on a transparent background.
+#pragma once
+
+#include "guardprotocol.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+namespace f3d {
+class engine;
+}
+
+class HeadlessView
+{
+public:
+    HeadlessView();
+    ~HeadlessView();
+    HeadlessView(const HeadlessView &) = delete;
+    HeadlessView &operator=(const HeadlessView &) = delete;
+
+    // Makes the engine with `upDirection` ("+Y", ...) as the world's up axis.
+    // False, with the library's reason in `error`, when it cannot.
+    bool create(const QString &upDirection, QString *error);
+
+    // Adds the file of `request` the way `way` says. False with the library's
+    // reason when it cannot.
+    bool add(const guardprotocol::Request &request, guardprotocol::Way way, QString *error);
+    // Tries the request's ways in their order until one adds the file, as
+    // when no guard has read it.
+    bool addFirstWay(const guardprotocol::Request &request, QString *error);
+
+    // The framed model in a `side` x `side` image with alpha; a null image,
+    // with the reason, when it cannot be rendered.
+    QImage render(int side, QString *error);
+
+private:
+    std::unique_ptr<f3d::engine> m_engine;
+    QString m_upDirection;
+};
