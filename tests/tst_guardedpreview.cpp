@@ -66,7 +66,9 @@ Run TestGuardedPreview::runEach(const QString &plugin, const QStringList &files,
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", m_dir.filePath("tmp"));
     process.setProcessEnvironment(environment);
-    process.start(SOLIDPANE_PREVIEW, QStringList{"--plugin", plugin, "--size", "320x240", "--timeout", "30", "--each"}
+    // --verbose: the plugin's log lines name the guard's reasons.
+    process.start(SOLIDPANE_PREVIEW, QStringList{"--verbose", "--plugin", plugin, "--size", "320x240", "--timeout", "30",
+                                                 "--each"}
                                          + extra + files);
     Run run;
     run.finished = process.waitForFinished(180000);

@@ -256,7 +256,7 @@ void TestMalformedFiles::start(Case &item, int *running, const std::function<voi
     });
     ++*running;
     process->start(SOLIDPANE_PREVIEW,
-                   {"--plugin", m_plugin, "--size", QString("%1x%2").arg(shotSize.width()).arg(shotSize.height()),
+                   {"--verbose", "--plugin", m_plugin, "--size", QString("%1x%2").arg(shotSize.width()).arg(shotSize.height()),
                     "--timeout", QString::number(hostTimeoutSeconds), "--screenshot", item.runDir + "/shot.png",
                     item.path});
 }
