@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "guardclient.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 #include "malformed.h"
 
@@ -19,15 +20,6 @@
 namespace {
 
 using testlog::linesWith;
-
-GuardSettings guardWith(const QString &program, int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
-{
-    GuardSettings settings;
-    settings.program = program;
-    settings.timeLimitMs = timeLimitSeconds * 1000;
-    settings.memoryLimitMiB = memoryLimitMiB;
-    return settings;
-}
 
 // A shown window with one view that has loaded (or tried to load) `file`.
 struct Shown
@@ -98,28 +90,28 @@ void TestF3DWidgetGuard::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     testlog::install();
-    m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
-    m_hang = malformed::writeOpeningNoise(m_dir.filePath("hang.3ds"), 7);
-    QVERIFY(!m_cube.isEmpty() && !m_hang.isEmpty());
+    const guardfixture::Files files = guardfixture::write(m_dir.path());
+    QVERIFY(files.written());
+    m_cube = files.cube;
+    m_hang = files.hang;
 }
 
 void TestF3DWidgetGuard::init()
 {
     testlog::lines.clear();
-    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD)));
+    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD)));
     GuardClient::instance().forgetVerdicts();
 }
 
 // A stand-in guard that answers every request as read the way `way` names.
 QString TestF3DWidgetGuard::fakeGuard(const QByteArray &way)
 {
-    const QString path = fixtures::writeBytes(m_dir.filePath("guard-" + way), "#!/bin/sh\necho ready\n"
-                                                                              "while IFS= read -r line; do\n"
-                                                                              "  id=$(printf '%s\\n' \"$line\" | cut -f2)\n"
-                                                                              "  printf 'read\\t%s\\tway=" + way + "\\n' \"$id\"\n"
-                                                                              "done\n");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return guardfixture::writeProgram(m_dir.filePath("guard-" + way),
+                                      "#!/bin/sh\necho ready\n"
+                                      "while IFS= read -r line; do\n"
+                                      "  id=$(printf '%s\\n' \"$line\" | cut -f2)\n"
+                                      "  printf 'read\\t%s\\tway=" + way + "\\n' \"$id\"\n"
+                                      "done\n");
 }
 
 void TestF3DWidgetGuard::shownThroughTheGuard()
@@ -173,7 +165,7 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
     if (memoryLimitMiB > 0)
         QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
 #endif
-    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
+    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
 
     Shown shown(file, args);
     QVERIFY(shown.accepted);
@@ -193,7 +185,7 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
 
 void TestF3DWidgetGuard::waitsWithoutFreezing()
 {
-    GuardClient::instance().configure(guardWith(QStringLiteral(SOLIDPANE_GUARD), 4));
+    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 4));
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -261,7 +253,7 @@ void TestF3DWidgetGuard::onlyTheGuardsWayIsTried()
 {
     QFETCH(QByteArray, way);
     QFETCH(bool, shows);
-    GuardClient::instance().configure(guardWith(fakeGuard(way)));
+    GuardClient::instance().configure(guardfixture::settingsFor(fakeGuard(way)));
     Shown shown(m_cube);
     QVERIFY(shown.ended(30000));
     QCOMPARE(shown.loaded->count(), shows ? 1 : 0);
@@ -273,7 +265,7 @@ void TestF3DWidgetGuard::onlyTheGuardsWayIsTried()
 void TestF3DWidgetGuard::withoutAGuardLoadsAsBefore()
 {
     const QString missing = m_dir.filePath("no-guard-here");
-    GuardClient::instance().configure(guardWith(missing));
+    GuardClient::instance().configure(guardfixture::settingsFor(missing));
     Shown shown(m_cube);
     QVERIFY(shown.ended(30000));
     QCOMPARE(shown.loaded->count(), 1);

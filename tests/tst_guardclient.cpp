@@ -5,6 +5,7 @@
 
 #include "fixtures.h"
 #include "guardclient.h"
+#include "guardfixture.h"
 #include "malformed.h"
 #include "testlog.h"
 
@@ -29,11 +30,7 @@ int linesContaining(const QString &text)
 
 GuardSettings realGuard(int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
 {
-    GuardSettings settings;
-    settings.program = QStringLiteral(SOLIDPANE_GUARD);
-    settings.timeLimitMs = timeLimitSeconds * 1000;
-    settings.memoryLimitMiB = memoryLimitMiB;
-    return settings;
+    return guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB);
 }
 
 GuardJob jobFor(const QString &file)
@@ -130,7 +127,6 @@ private slots:
     void withoutAGuardFilesAreReadAsBefore();
 
 private:
-    QString writeScript(const QString &name, const QByteArray &body);
 
     QTemporaryDir m_dir;
     QString m_cube;
@@ -141,10 +137,10 @@ void TestGuardClient::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     testlog::install();
-    m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
-    // A chunk length past the end sends the 3DS reader seeking for ever.
-    m_hang = malformed::writeOpeningNoise(m_dir.filePath("hang.3ds"), 7);
-    QVERIFY(!m_cube.isEmpty() && !m_hang.isEmpty());
+    const guardfixture::Files files = guardfixture::write(m_dir.path());
+    QVERIFY(files.written());
+    m_cube = files.cube;
+    m_hang = files.hang;
 }
 
 void TestGuardClient::init()
@@ -152,13 +148,6 @@ void TestGuardClient::init()
     testlog::lines.clear();
     GuardClient::instance().configure(realGuard());
     GuardClient::instance().forgetVerdicts();
-}
-
-QString TestGuardClient::writeScript(const QString &name, const QByteArray &body)
-{
-    const QString path = fixtures::writeBytes(m_dir.filePath(name), body);
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
 }
 
 void TestGuardClient::settingsFromTheFile_data()
@@ -438,14 +427,14 @@ void TestGuardClient::withoutAGuardFilesAreReadAsBefore_data()
                                   << "Reading without the guard: \"switched off in the settings (guard_enabled)\"";
     QTest::newRow("missing") << missing << true
                              << QStringLiteral("Reading without the guard: \"no guard program at %1\"").arg(missing);
-    const QString notAProgram = writeScript("not-a-program", "\x7f" "ELF but not really");
+    const QString notAProgram = guardfixture::writeProgram(m_dir.filePath("not-a-program"), "\x7f" "ELF but not really");
     QTest::newRow("cannot start") << notAProgram << true
                                   << "Reading without the guard: \"the guard program could not start:";
-    const QString quitter = writeScript("quits.sh", "#!/bin/sh\nexit 4\n");
+    const QString quitter = guardfixture::writeProgram(m_dir.filePath("quits.sh"), "#!/bin/sh\nexit 4\n");
     QTest::newRow("ends before it is ready")
         << quitter << true
         << "Reading without the guard: \"the guard program ended before it was ready (ended with status 4)\"";
-    const QString silent = writeScript("silent.sh", "#!/bin/sh\nexec sleep 30\n");
+    const QString silent = guardfixture::writeProgram(m_dir.filePath("silent.sh"), "#!/bin/sh\nexec sleep 30\n");
     QTest::newRow("never ready") << silent << true
                                  << "Reading without the guard: \"the guard program did not become ready\"";
 }

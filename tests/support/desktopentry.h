@@ -1,6 +1,6 @@
 // Desktop entry files (the preview host's .desktop file, the .thumbnailer
 // file) read as the desktop reads them, and an Exec line turned into the
-// arguments a file manager runs, by the Desktop Entry Specification.
+// arguments a file manager runs, as freedesktop file managers do it.
 #pragma once
 
 #include <QHash>
@@ -18,8 +18,8 @@ QMap<QString, QString> read(const QString &path, const QString &group);
 // The arguments of an Exec line: split at spaces outside double quotes
 // (inside them \" \` \$ \\ stand for the character), each field code %x of
 // `fields` replaced by its value within its argument, %% by %. An argument
-// that is a field code alone and whose value is empty is left out, as the
-// specification asks for a %f without a file.
+// that is a field code alone and whose value is empty is left out, as file
+// managers do for a %f without a file.
 QStringList substitute(const QString &exec, const QHash<QChar, QString> &fields);
 
 } // namespace desktopentry
