@@ -1,0 +1,39 @@
+// Why a file is not shown: the cause as the guard client and the 3D view know
+// it, with what the log line and the user's text need. Qt Core only.
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+struct LoadRefusal
+{
+    enum class Cause {
+        None,
+        // Found by the view's own checks before anything reads the file.
+        Missing,    // no such file
+        NotAFile,   // a folder or another kind of entry
+        Unreadable, // no permission to read it
+        Empty,      // 0 bytes
+        // Found by the library, in the guard.
+        UnsupportedExtension, // detail: the file's suffix
+        UnsupportedContent,   // no reader recognises the content
+        LibraryError,         // detail: the library's own text
+        ReaderCrashed,        // detail: how the reader ended ("ended by signal 11 (SIGSEGV)")
+        MemoryLimit,          // limit: MiB
+        TimeLimit,            // limit: milliseconds
+        // Not the file's doing.
+        KeptChanging,     // the file changed again each time it was judged
+        GuardUnavailable, // detail: why the guard cannot judge files
+    };
+
+    Cause cause = Cause::None;
+    QString detail;
+    qint64 limit = 0;
+
+    bool isRefused() const { return cause != Cause::None; }
+    // The reason as the log names it (fixed English text).
+    QString logText() const;
+    // Whether the cause belongs to the file under the current limits, so that
+    // a later preview of the unchanged file may be refused from memory.
+    bool belongsToFile() const;
+};
