@@ -6,6 +6,7 @@
 #include "elfvtables.h"
 #include "fixtures.h"
 
+#include <algorithm>
 #include <f3d/engine.h>
 #include <f3d/image.h>
 #include <f3d/log.h>
@@ -231,6 +232,7 @@ private slots:
     void layoutsArePinned();
 
     void libraryInformation();
+    void readersAndTheirExtensions();
     void optionTypesAndValues();
     void optionErrorsAreTypedExceptions();
     void directionParser();
@@ -336,6 +338,14 @@ void TestLibF3D::layoutsArePinned_data()
     QTest::newRow("libInformation.VTKVersion") << at(&info.VTKVersion) << 208;
     QTest::newRow("libInformation.Copyrights") << at(&info.Copyrights) << 240;
     QTest::newRow("libInformation.License") << at(&info.License) << 264;
+    const f3d::engine::readerInformation reader;
+    const auto inReader = [&reader](const void *field) {
+        return int(static_cast<const char *>(field) - reinterpret_cast<const char *>(&reader));
+    };
+    QTest::newRow("readerInformation") << int(sizeof(reader)) << 152;
+    QTest::newRow("readerInformation.Extensions") << inReader(&reader.Extensions) << 64;
+    QTest::newRow("readerInformation.PluginName") << inReader(&reader.PluginName) << 112;
+    QTest::newRow("readerInformation.SupportsStream") << inReader(&reader.SupportsStream) << 146;
 }
 
 void TestLibF3D::layoutsArePinned()
@@ -354,6 +364,28 @@ void TestLibF3D::libraryInformation()
     QVERIFY(!info.Modules.empty());
     QVERIFY(!info.Copyrights.empty());
     QVERIFY(!info.License.empty());
+}
+
+void TestLibF3D::readersAndTheirExtensions()
+{
+    // Returned by value: a wrong layout of the record would show as garbage
+    // names or a crash here (and under AddressSanitizer, as a report).
+    const std::vector<f3d::engine::readerInformation> readers = f3d::engine::getReadersInfo();
+    QVERIFY(readers.size() > 10);
+    const auto reads = [&readers](const std::string &extension, const std::string &plugin) {
+        for (const f3d::engine::readerInformation &reader : readers)
+            if (reader.PluginName == plugin
+                && std::find(reader.Extensions.begin(), reader.Extensions.end(), extension) != reader.Extensions.end())
+                return true;
+        return false;
+    };
+    QVERIFY(reads("stl", "native"));
+    QVERIFY(reads("step", "occt"));
+    QVERIFY(!reads("usdz", "native"));
+    for (const f3d::engine::readerInformation &reader : readers) {
+        QVERIFY(!reader.Name.empty());
+        QVERIFY(!reader.Extensions.empty());
+    }
 }
 
 void TestLibF3D::optionTypesAndValues()

@@ -67,6 +67,22 @@ public:
   };
   static libInformation getLibInfo();
 
+  /**
+   * One reader of the loaded plugins, with the file extensions it reads.
+   */
+  struct readerInformation
+  {
+    std::string Name;
+    std::string Description;
+    std::vector<std::string> Extensions;
+    std::vector<std::string> MimeTypes;
+    std::string PluginName;
+    bool HasSceneReader = false;
+    bool HasGeometryReader = false;
+    bool SupportsStream = false;
+  };
+  static std::vector<readerInformation> getReadersInfo();
+
   struct no_window_exception : public exception
   {
     explicit no_window_exception(const std::string& what = "");
