@@ -12,6 +12,7 @@
 #include "f3dwidget.h"
 #include "framewatch.h"
 #include "guardclient.h"
+#include "guardfixture.h"
 #include "host/viewerbase.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
             return std::nullopt;
         // Started with the first viewer in the host: running before the load.
         QDeadlineTimer ready(10000);
-        while (GuardClient::instance().processId() == 0 && !ready.hasExpired())
+        while (GuardClientTestAccess::processId() == 0 && !ready.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         runEventLoop(200);
     }

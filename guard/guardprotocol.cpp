@@ -1,5 +1,6 @@
 #include "guardprotocol.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
@@ -32,6 +33,29 @@ const WayRow &rowOf(Way way)
 
 constexpr std::string_view readKind = "read";
 constexpr std::string_view refusedKind = "refused";
+
+struct KindRow
+{
+    Answer::Kind kind;
+    std::string_view name;
+};
+constexpr std::array<KindRow, 4> answerKinds = {{
+    {Answer::Kind::Taken, "taken"},
+    {Answer::Kind::Checked, "checked"},
+    {Answer::Kind::Read, readKind},
+    {Answer::Kind::Refused, refusedKind},
+}};
+
+struct CauseRow
+{
+    Answer::Cause cause;
+    std::string_view name;
+};
+constexpr std::array<CauseRow, 3> causes = {{
+    {Answer::Cause::Library, "library"},
+    {Answer::Cause::UnsupportedExtension, "extension"},
+    {Answer::Cause::UnsupportedContent, "content"},
+}};
 
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
@@ -118,6 +142,15 @@ bool forcesStep(Way way)
     return rowOf(way).step;
 }
 
+std::vector<Way> waysFor(bool stepRetry, bool hasAlias)
+{
+    std::vector<Way> result;
+    for (const WayRow &row : ways)
+        if ((stepRetry || !row.step) && (hasAlias || !row.alias))
+            result.push_back(row.way);
+    return result;
+}
+
 std::string escape(std::string_view text)
 {
     static const char digits[] = "0123456789ABCDEF";
@@ -171,6 +204,8 @@ std::string encode(const Request &request)
         appendField(line, "skip_content_check", *request.skipContentCheck);
     if (request.stepRetry)
         appendField(line, "step_retry", "1");
+    if (request.check)
+        appendField(line, "check", "1");
     line += '\n';
     return line;
 }
@@ -198,6 +233,8 @@ std::optional<Request> decodeRequest(std::string_view line)
             request.skipContentCheck = std::move(value);
         } else if (key == "step_retry") {
             request.stepRetry = value == "1";
+        } else if (key == "check") {
+            request.check = value == "1";
         }
         // Unknown fields are left for newer guards.
     });
@@ -208,13 +245,26 @@ std::optional<Request> decodeRequest(std::string_view line)
 
 std::string encode(const Answer &answer)
 {
-    std::string line(answer.read ? readKind : refusedKind);
+    std::string line;
+    for (const KindRow &row : answerKinds)
+        if (row.kind == answer.kind)
+            line = std::string(row.name);
     line += '\t';
     line += std::to_string(answer.id);
-    if (answer.read)
+    switch (answer.kind) {
+    case Answer::Kind::Taken:
+        break;
+    case Answer::Kind::Checked:
+    case Answer::Kind::Read:
         appendField(line, "way", wayName(answer.way));
-    else
+        break;
+    case Answer::Kind::Refused:
+        for (const CauseRow &row : causes)
+            if (row.cause == answer.cause)
+                appendField(line, "cause", row.name);
         appendField(line, "reason", answer.reason);
+        break;
+    }
     line += '\n';
     return line;
 }
@@ -222,27 +272,38 @@ std::string encode(const Answer &answer)
 std::optional<Answer> decodeAnswer(std::string_view line)
 {
     const std::vector<std::string_view> fields = splitTabs(line);
-    if (fields.size() < 2 || (fields[0] != readKind && fields[0] != refusedKind))
+    if (fields.size() < 2)
         return std::nullopt;
+    Answer answer;
+    const auto kind = std::find_if(answerKinds.begin(), answerKinds.end(),
+                                   [&](const KindRow &row) { return row.name == fields[0]; });
+    if (kind == answerKinds.end())
+        return std::nullopt;
+    answer.kind = kind->kind;
     const std::optional<std::uint64_t> id = parseId(fields[1]);
     if (!id)
         return std::nullopt;
-    Answer answer;
     answer.id = *id;
-    answer.read = fields[0] == readKind;
     bool hasWay = false;
-    bool knownWay = true;
+    bool known = true;
     const bool wellFormed = forEachField(fields, [&](std::string_view key, std::string value) {
         if (key == "way") {
             const std::optional<Way> way = wayFromName(value);
-            knownWay = knownWay && way.has_value();
+            known = known && way.has_value();
             answer.way = way.value_or(Way::Direct);
             hasWay = true;
+        } else if (key == "cause") {
+            const auto cause = std::find_if(causes.begin(), causes.end(),
+                                            [&](const CauseRow &row) { return row.name == value; });
+            known = known && cause != causes.end();
+            if (cause != causes.end())
+                answer.cause = cause->cause;
         } else if (key == "reason") {
             answer.reason = std::move(value);
         }
     });
-    if (!wellFormed || !knownWay || (answer.read && !hasWay))
+    const bool needsWay = answer.kind == Answer::Kind::Read || answer.kind == Answer::Kind::Checked;
+    if (!wellFormed || !known || (needsWay && !hasWay))
         return std::nullopt;
     return answer;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace guardprotocol {
 
@@ -25,6 +26,10 @@ std::optional<Way> wayFromName(std::string_view name);
 // Whether a way reads the alias, and whether it forces the STEP reader.
 bool usesAlias(Way way);
 bool forcesStep(Way way);
+// The ways to try, in their order: the STEP ways only for a STEP file read
+// without a forced reader, the alias ways only when there is an alias. The
+// guard and the 3D view (with or without a guard) both follow this list.
+std::vector<Way> waysFor(bool stepRetry, bool hasAlias);
 
 // Paths are the bytes the library gets: the file name's own bytes on POSIX,
 // UTF-8 on Windows.
@@ -36,14 +41,24 @@ struct Request
     std::optional<std::string> forceReader;
     std::optional<std::string> skipContentCheck;
     bool stepRetry = false; // a STEP file without a forced reader
+    bool check = false;     // run the library's check first and say what it found
 };
 
+// What the guard says of a request, in this order: that it took the request
+// (at once, so that a guard that stopped answering shows), then for a request
+// with `check` that the library has a reader for the file (or the refusal),
+// then the verdict.
 struct Answer
 {
+    enum class Kind { Taken, Checked, Read, Refused };
+    // Why a file was refused.
+    enum class Cause { Library, UnsupportedExtension, UnsupportedContent };
+
     std::uint64_t id = 0;
-    bool read = false;
-    Way way = Way::Direct; // the way that worked, when read
-    std::string reason;    // the library's refusal, when not read
+    Kind kind = Kind::Refused;
+    Way way = Way::Direct;        // Read: the way that worked; Checked: Direct or Alias, the path that passed
+    Cause cause = Cause::Library; // when refused
+    std::string reason;           // the library's refusal, when refused
 };
 
 // Each encoding is one line ending in '\n'; a decoder takes the line with or
@@ -57,6 +72,8 @@ std::optional<Answer> decodeAnswer(std::string_view line);
 constexpr std::string_view readyLine = "ready";
 // The exit status of a guard whose allocation failed under its memory limit.
 constexpr int memoryExitCode = 86;
+// The exit status of a guard that could not set its memory limit: it reads nothing.
+constexpr int limitExitCode = 87;
 
 // Field values travel percent-encoded: '%', tabs, line ends and other control
 // bytes become %XX, every other byte stays as it is.

@@ -20,16 +20,52 @@ std::filesystem::path libraryPath(const std::string &bytes)
 
 std::vector<guardprotocol::Way> waysOf(const guardprotocol::Request &request)
 {
-    using guardprotocol::Way;
-    std::vector<Way> ways = {Way::Direct};
-    if (request.stepRetry)
-        ways.push_back(Way::ForcedStep);
-    if (!request.alias.empty()) {
-        ways.push_back(Way::Alias);
-        if (request.stepRetry)
-            ways.push_back(Way::AliasForcedStep);
+    return guardprotocol::waysFor(request.stepRetry, !request.alias.empty());
+}
+
+namespace {
+
+void setReadingOptions(f3d::options &options, const guardprotocol::Request &request)
+{
+    if (request.skipContentCheck)
+        options.setAsString("scene.skip_content_check", *request.skipContentCheck);
+    if (request.forceReader)
+        options.setAsString("scene.force_reader", *request.forceReader);
+}
+
+} // namespace
+
+guardprotocol::Answer check(const guardprotocol::Request &request)
+{
+    using guardprotocol::Answer;
+    Answer answer;
+    answer.id = request.id;
+    try {
+        f3d::engine engine = f3d::engine::createNone();
+        setReadingOptions(engine.getOptions(), request);
+        // 0: a reader takes it; 1: no reader for the extension; 2: none for the content.
+        int availability = static_cast<int>(engine.getScene().supports(libraryPath(request.path)));
+        answer.way = guardprotocol::Way::Direct;
+        if (availability != 0 && !request.alias.empty()) {
+            availability = static_cast<int>(engine.getScene().supports(libraryPath(request.alias)));
+            answer.way = guardprotocol::Way::Alias;
+        }
+        if (availability == 0) {
+            answer.kind = Answer::Kind::Checked;
+            return answer;
+        }
+        answer.cause = availability == 1 ? Answer::Cause::UnsupportedExtension : Answer::Cause::UnsupportedContent;
+        answer.reason = availability == 1 ? "no reader for the extension" : "no reader recognises the content";
+    } catch (const std::exception &e) {
+        // The check itself failed: the read that follows judges the file.
+        answer.kind = Answer::Kind::Checked;
+        answer.way = guardprotocol::Way::Direct;
+        answer.reason = e.what();
+    } catch (...) {
+        answer.kind = Answer::Kind::Checked;
+        answer.way = guardprotocol::Way::Direct;
     }
-    return ways;
+    return answer;
 }
 
 void loadPlugins()
@@ -57,6 +93,7 @@ guardprotocol::Answer read(const guardprotocol::Request &request)
 {
     guardprotocol::Answer answer;
     answer.id = request.id;
+    answer.kind = guardprotocol::Answer::Kind::Refused;
     for (const guardprotocol::Way way : waysOf(request)) {
         try {
             f3d::engine engine = f3d::engine::createNone();
@@ -66,7 +103,7 @@ guardprotocol::Answer read(const guardprotocol::Request &request)
             f3d::animation &animation = scene.getAnimation();
             if (animation.count() > 0 && animation.getTimeRange().second > 0)
                 animation.loadTime(0);
-            answer.read = true;
+            answer.kind = guardprotocol::Answer::Kind::Read;
             answer.way = way;
             answer.reason.clear();
             return answer;

@@ -20,6 +20,12 @@ std::filesystem::path libraryPath(const std::string &bytes);
 // The ways a request allows, in the order they are tried.
 std::vector<guardprotocol::Way> waysOf(const guardprotocol::Request &request);
 
+// The library's check of whether some reader takes the file (and, when the
+// path is refused, its alias), without adding it: a Checked answer naming
+// the path that passed, or the refusal with its cause. Reads as much of the
+// file as the readers' checks do.
+guardprotocol::Answer check(const guardprotocol::Request &request);
+
 // Loads the library's reader plugins; call once before reading.
 void loadPlugins();
 

@@ -67,8 +67,11 @@ int main(int argc, char **argv)
     // sanitizer's build of the guard reads without one.
     memoryLimitMiB = 0;
 #endif
-    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20))
+    // Without its limit the guard would read what it is there to keep out.
+    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20)) {
         std::fprintf(stderr, "solidpane-guard: the memory limit could not be set\n");
+        return guardprotocol::limitExitCode;
+    }
     std::set_new_handler(&memoryExhausted);
 
     // The library's messages are not answers; its refusals come as exceptions.
@@ -79,14 +82,25 @@ int main(int argc, char **argv)
     std::fprintf(answers, "%s\n", std::string(guardprotocol::readyLine).c_str());
     std::fflush(answers);
 
+    const auto send = [answers](const guardprotocol::Answer &answer) {
+        const std::string line = guardprotocol::encode(answer);
+        std::fwrite(line.data(), 1, line.size(), answers);
+        std::fflush(answers);
+    };
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
         if (!request)
             continue;
-        const std::string answer = guardprotocol::encode(guardread::read(*request));
-        std::fwrite(answer.data(), 1, answer.size(), answers);
-        std::fflush(answers);
+        guardprotocol::Answer taken;
+        taken.id = request->id;
+        taken.kind = guardprotocol::Answer::Kind::Taken;
+        send(taken);
+        const guardprotocol::Answer checked = request->check ? guardread::check(*request) : taken;
+        if (request->check)
+            send(checked);
+        if (checked.kind != guardprotocol::Answer::Kind::Refused)
+            send(guardread::read(*request));
 #ifdef __GLIBC__
         // What a large file took goes back to the system while the guard waits.
         malloc_trim(0);

@@ -3,6 +3,7 @@
 #include <f3d/engine.h>
 
 #include <QFile>
+#include <QSet>
 
 namespace f3dlib {
 
@@ -41,6 +42,25 @@ void ensurePluginsLoaded()
         return;
     f3d::engine::autoloadPlugins();
     pluginsLoaded = true;
+}
+
+bool hasReaderFor(const QString &suffix)
+{
+    // Process-wide, filled once on the GUI thread: the readers do not change.
+    static std::optional<QSet<QString>> extensions;
+    if (!extensions) {
+        try {
+            ensurePluginsLoaded();
+            QSet<QString> known;
+            for (const f3d::engine::readerInformation &reader : f3d::engine::getReadersInfo())
+                for (const std::string &extension : reader.Extensions)
+                    known.insert(QString::fromStdString(extension).toLower());
+            extensions = known;
+        } catch (...) {
+            return true;
+        }
+    }
+    return extensions->contains(suffix);
 }
 
 } // namespace f3dlib

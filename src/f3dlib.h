@@ -39,6 +39,11 @@ template <typename OptionType> constexpr bool isBoolType(OptionType type)
 // Loads the library's reader plugins the first time it is called in a process.
 void ensurePluginsLoaded();
 
+// Whether one of the library's readers is made for files with this suffix
+// (lower case, without the dot). Reads no file; true when the library
+// cannot tell.
+bool hasReaderFor(const QString &suffix);
+
 // Test seam for the paths the installed library never takes (a path that only
 // its ASCII alias makes readable, a STEP file that needs the forced reader, a
 // key action that fails). Empty functions leave the library alone; the plugin

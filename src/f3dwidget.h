@@ -22,6 +22,8 @@
 #include <string>
 
 #include "guardprotocol.h"
+#include "loadrefusal.h"
+#include "platform/platform.h"
 #include "shortcut.h"
 
 class QLabel;
@@ -155,10 +157,13 @@ private:
     QSize framebufferSize(int w, int h) const;
 
     // Loading
+    bool loadGuarded();
+    bool loadUnguarded();
     void acceptLoad();
     void loadModelInBackground();
     void runDeferredLoad(quint64 generation);
-    bool tryAddScene();
+    bool addFirstWay();
+    bool tryAdd(const char *phrase);
     bool addSceneContent();
     void finishLoad();
     void failLoad(const QString &message);
@@ -169,9 +174,13 @@ private:
     // Guarded loading: the guard process reads the file first.
     void startGuardRead();
     void onGuardVerdict(const GuardVerdict &verdict);
+    bool stillAsJudged() const;
+    void judgeAgain();
     void dropGuardRead();
     bool addGuardedWay();
+    void logRefusal(const LoadRefusal &refusal, bool remembered) const;
     void setLoadingTextVisible(bool visible);
+    void showRefusal(const QString &fileName, const LoadRefusal &refusal);
 
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
@@ -229,7 +238,11 @@ private:
     GuardRead m_guardRead = GuardRead::Off;
     quint64 m_guardTicket = 0;
     guardprotocol::Way m_guardWay = guardprotocol::Way::Direct;
-    QString m_guardReason;
+    std::optional<platform::FileIdentity> m_guardIdentity; // the file as the guard judged it
+    int m_guardJudgements = 0;                             // judgements again after a change
+    LoadRefusal m_refusal;                                 // why the file is not shown
+    bool m_refusalRemembered = false;
+    QString m_lastAddError;            // the library's text when the add failed here
     QString m_guardAliasPath;          // offered to the guard; kept only if its way uses it
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
     QTimer m_loadingTextTimer;

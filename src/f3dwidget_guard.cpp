@@ -9,6 +9,7 @@
 #include "f3dlib.h"
 #include "guardclient.h"
 #include "pathalias.h"
+#include "platform/platform.h"
 
 #include <QDebug>
 #include <QFile>
@@ -20,33 +21,39 @@ namespace {
 
 // Shorter waits pass without the text, so a fast file never flashes it.
 constexpr int loadingTextDelayMs = 400;
+// A file that changed each time it was judged is refused after this many
+// judgements more: it is still being written.
+constexpr int rejudgements = 3;
 
 } // namespace
 
 void F3DWidget::startGuardRead()
 {
-    GuardClient &guard = GuardClient::instance();
-    if (!guard.isUsable())
-        return;
-
     GuardJob job;
     job.file = m_filePath;
     job.pathIsAlias = !m_aliasPath.isEmpty();
     job.request.path = f3dlib::libraryBytes(m_loadPath);
-    // The alias the deferred load would fall back to, made now so that the
-    // guard can try it too.
-    if (m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
+#ifdef Q_OS_WIN
+    // The alias the view would fall back to, made now so that the guard can
+    // try it too. Elsewhere the library opens every path by its bytes.
+    if (m_aliasPath.isEmpty() && m_guardAliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
         m_guardAliasPath = f3d::workaround::createAsciiAlias(m_filePath);
-        if (!m_guardAliasPath.isEmpty())
-            job.request.alias = f3dlib::libraryBytes(f3d::workaround::normalizeLoadPath(m_guardAliasPath));
     }
+    if (!m_guardAliasPath.isEmpty())
+        job.request.alias = f3dlib::libraryBytes(f3d::workaround::normalizeLoadPath(m_guardAliasPath));
+#endif
     job.request.forceReader = m_argForceReader;
     if (m_argSkipContentCheck)
         job.request.skipContentCheck = m_argSkipContentCheck->toStdString();
     job.request.stepRetry = isStepFile(m_filePath) && !m_argForceReader;
+    job.request.check = !isStepFile(m_filePath);
 
+    if (m_guardTicket != 0)
+        GuardClient::instance().cancel(m_guardTicket);
     m_guardRead = GuardRead::Waiting;
-    m_guardTicket = guard.request(job, this, [this](const GuardVerdict &verdict) { onGuardVerdict(verdict); });
+    m_guardTicket = GuardClient::instance().request(job, this, [this](const GuardVerdict &verdict) {
+        onGuardVerdict(verdict);
+    });
     if (!m_loadingTextTimer.isSingleShot()) {
         m_loadingTextTimer.setSingleShot(true);
         m_loadingTextTimer.setInterval(loadingTextDelayMs);
@@ -54,19 +61,21 @@ void F3DWidget::startGuardRead()
             setLoadingTextVisible(m_guardRead == GuardRead::Waiting);
         });
     }
-    m_loadingTextTimer.start();
+    if (!m_loadingTextTimer.isActive())
+        m_loadingTextTimer.start();
 }
 
 void F3DWidget::onGuardVerdict(const GuardVerdict &verdict)
 {
     m_guardTicket = 0;
     switch (verdict.kind) {
-    case GuardVerdict::Kind::Unavailable:
+    case GuardVerdict::Kind::Unguarded:
         m_guardRead = GuardRead::Off;
         break;
     case GuardVerdict::Kind::Read:
         m_guardRead = GuardRead::Read;
         m_guardWay = verdict.way;
+        m_guardIdentity = verdict.identity;
         if (guardprotocol::usesAlias(verdict.way) && !m_guardAliasPath.isEmpty()) {
             m_aliasPath = m_guardAliasPath;
             m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
@@ -75,7 +84,8 @@ void F3DWidget::onGuardVerdict(const GuardVerdict &verdict)
         break;
     case GuardVerdict::Kind::Refused:
         m_guardRead = GuardRead::Refused;
-        m_guardReason = verdict.reason;
+        m_refusal = verdict.refusal;
+        m_refusalRemembered = verdict.remembered;
         break;
     }
     if (!m_guardAliasPath.isEmpty()) {
@@ -91,6 +101,26 @@ void F3DWidget::onGuardVerdict(const GuardVerdict &verdict)
         runDeferredLoad(waiting);
 }
 
+bool F3DWidget::stillAsJudged() const
+{
+    const std::optional<platform::FileIdentity> now = fileIdentityOf(m_filePath);
+    return now && m_guardIdentity && *now == *m_guardIdentity;
+}
+
+void F3DWidget::judgeAgain()
+{
+    // What the guard read is not what would be added now.
+    if (++m_guardJudgements > rejudgements) {
+        m_guardRead = GuardRead::Refused;
+        m_refusal = LoadRefusal();
+        m_refusal.cause = LoadRefusal::Cause::KeptChanging;
+        m_refusalRemembered = false;
+        return;
+    }
+    qDebug() << "[SolidPane]" << "File changed since the guard read it, reading it again:" << m_filePath;
+    startGuardRead();
+}
+
 void F3DWidget::dropGuardRead()
 {
     if (m_guardTicket != 0)
@@ -98,7 +128,11 @@ void F3DWidget::dropGuardRead()
     m_guardTicket = 0;
     m_guardRead = GuardRead::Off;
     m_guardWay = guardprotocol::Way::Direct;
-    m_guardReason.clear();
+    m_guardIdentity.reset();
+    m_guardJudgements = 0;
+    m_refusal = LoadRefusal();
+    m_refusalRemembered = false;
+    m_lastAddError.clear();
     m_guardWaitGeneration = 0;
     if (!m_guardAliasPath.isEmpty()) {
         QFile::remove(m_guardAliasPath);
@@ -108,17 +142,23 @@ void F3DWidget::dropGuardRead()
     setLoadingTextVisible(false);
 }
 
+void F3DWidget::logRefusal(const LoadRefusal &refusal, bool remembered) const
+{
+    QDebug line = qDebug();
+    line << "[SolidPane]" << "Guard refused the file:" << refusal.logText() << "path:" << m_filePath;
+    if (remembered)
+        line << "(remembered)";
+}
+
 bool F3DWidget::addGuardedWay()
 {
     if (m_guardRead == GuardRead::Refused) {
-        qDebug() << "[SolidPane]" << "Guard refused the file:" << m_guardReason << "path:" << m_filePath;
+        logRefusal(m_refusal, m_refusalRemembered);
         return false;
     }
-    m_forceReader = guardprotocol::forcesStep(m_guardWay) ? std::optional<std::string>(guardprotocol::stepReader)
-                                                          : m_argForceReader;
-    bool added = false;
-    f3dguard::guardedLogged("Error loading model", [&] { added = addSceneContent(); }, "path:", m_loadPath);
-    return added;
+    const bool step = guardprotocol::forcesStep(m_guardWay);
+    m_forceReader = step ? std::optional<std::string>(guardprotocol::stepReader) : m_argForceReader;
+    return tryAdd(step ? "Retry loading STEP with forced reader failed" : "Error loading model");
 }
 
 void F3DWidget::setLoadingTextVisible(bool visible)
@@ -154,3 +194,5 @@ void F3DWidget::setLoadingTextVisible(bool visible)
     m_loadingLabel->show();
     m_loadingLabel->raise();
 }
+
+void F3DWidget::showRefusal(const QString &, const LoadRefusal &) {}

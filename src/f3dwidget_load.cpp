@@ -8,6 +8,7 @@
 #include "f3dguard.h"
 #include "f3dlib.h"
 #include "glcontextscope.h"
+#include "guardclient.h"
 #include "pathalias.h"
 
 #include <f3d/engine.h>
@@ -22,9 +23,29 @@
 
 namespace {
 
+// How long `load` waits for the guard's check of a file: a normal file is
+// checked in a few milliseconds; a longer check is judged by its extension
+// now and ends, if the guard then refuses the file, as a failed load.
+constexpr int checkWaitMs = 250;
+
 QString lowerSuffix(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
+}
+
+// Why the file at `info` cannot be shown whatever it holds, if it cannot.
+LoadRefusal refusalOfEntry(const QFileInfo &info)
+{
+    LoadRefusal refusal;
+    if (!info.exists())
+        refusal.cause = LoadRefusal::Cause::Missing;
+    else if (!info.isFile())
+        refusal.cause = LoadRefusal::Cause::NotAFile;
+    else if (!info.isReadable())
+        refusal.cause = LoadRefusal::Cause::Unreadable;
+    else if (info.size() == 0)
+        refusal.cause = LoadRefusal::Cause::Empty;
+    return refusal;
 }
 
 } // namespace
@@ -59,8 +80,11 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
     clearLoadState();
 
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() == 0)
+    const LoadRefusal invalid = refusalOfEntry(info);
+    if (invalid.isRefused()) {
+        showRefusal(info.fileName(), invalid);
         return false;
+    }
     m_filePath = info.absoluteFilePath();
     m_loadPath = f3d::workaround::normalizeLoadPath(m_filePath);
 
@@ -76,7 +100,41 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
                 m_argCameraIndex = index;
         }
     }
+    return GuardClient::instance().isEnabled() ? loadGuarded() : loadUnguarded();
+}
 
+bool F3DWidget::loadGuarded()
+{
+    // No library call in this process reads the file before the guard's
+    // verdict: the guard runs the library's check, and the answer is taken
+    // if it comes within a moment; a file whose check takes longer is judged
+    // by its extension now and by the guard's verdict later.
+    startGuardRead();
+    if (!isStepFile(m_filePath)) {
+        const GuardClient::Early early = GuardClient::instance().awaitCheck(m_guardTicket, checkWaitMs);
+        LoadRefusal refusal;
+        if (early.progress == GuardClient::Progress::Decided && early.verdict.kind == GuardVerdict::Kind::Refused) {
+            refusal = early.verdict.refusal;
+            logRefusal(refusal, early.verdict.remembered);
+        } else if (early.progress == GuardClient::Progress::Waiting && !m_argForceReader
+                   && !f3dlib::hasReaderFor(lowerSuffix(m_filePath))) {
+            refusal.cause = LoadRefusal::Cause::UnsupportedExtension;
+            refusal.detail = QFileInfo(m_filePath).suffix();
+        }
+        if (refusal.isRefused()) {
+            const QString name = QFileInfo(m_filePath).fileName();
+            clearLoadState();
+            showRefusal(name, refusal);
+            return false;
+        }
+    }
+    acceptLoad();
+    return true;
+}
+
+bool F3DWidget::loadUnguarded()
+{
+    m_guardRead = GuardRead::Off;
     if (isStepFile(m_filePath)) {
         acceptLoad();
         return true;
@@ -120,7 +178,11 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
         }
     });
     if (tested && !readable) {
+        const QString name = QFileInfo(m_filePath).fileName();
         clearLoadState();
+        LoadRefusal refusal;
+        refusal.cause = LoadRefusal::Cause::UnsupportedContent;
+        showRefusal(name, refusal);
         return false;
     }
     acceptLoad();
@@ -129,7 +191,6 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
 
 void F3DWidget::acceptLoad()
 {
-    startGuardRead();
     // A view already shown gets no new initializeGL: the load starts here
     // (the engine, made by it, links itself to the context).
     if (isValid() && context())
@@ -159,21 +220,14 @@ void F3DWidget::runDeferredLoad(quint64 generation)
     {
         const GLContextScope current(this);
         if (current && (m_engine || initEngine())) {
+            if (m_guardRead == GuardRead::Read && !stillAsJudged())
+                judgeAgain();
             if (m_guardRead == GuardRead::Waiting) {
                 // The engine is made while the guard reads; the verdict resumes this load.
                 m_guardWaitGeneration = generation;
                 return;
             }
-            bool ok = m_guardRead == GuardRead::Off ? tryAddScene() : addGuardedWay();
-            if (!ok && m_guardRead == GuardRead::Off && m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath)) {
-                m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
-                if (!m_aliasPath.isEmpty()) {
-                    f3dguard::guarded([this] { m_engine->getScene().clear(); });
-                    m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
-                    qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
-                    ok = tryAddScene();
-                }
-            }
+            const bool ok = m_guardRead == GuardRead::Off ? addFirstWay() : addGuardedWay();
             outcome = ok ? Outcome::Success : Outcome::LoadFailure;
         }
     }
@@ -182,6 +236,10 @@ void F3DWidget::runDeferredLoad(quint64 generation)
         failLoad(QStringLiteral("Failed to initialize 3D engine"));
         break;
     case Outcome::LoadFailure:
+        if (!m_refusal.isRefused()) {
+            m_refusal.cause = LoadRefusal::Cause::LibraryError;
+            m_refusal.detail = m_lastAddError;
+        }
         failLoad(QStringLiteral("Failed to load 3D model"));
         break;
     case Outcome::Success:
@@ -190,22 +248,42 @@ void F3DWidget::runDeferredLoad(quint64 generation)
     }
 }
 
-bool F3DWidget::tryAddScene()
+bool F3DWidget::tryAdd(const char *phrase)
 {
     bool added = false;
-    if (f3dguard::guardedLogged("Error loading model", [&] { added = addSceneContent(); }, "path:", m_loadPath))
-        return added;
-    if (!isStepFile(m_filePath) || m_forceReader)
-        return false;
+    const bool completed = f3dguard::guarded([&] { added = addSceneContent(); }, [&](const char *text) {
+        m_lastAddError = text ? QString::fromUtf8(text) : QString();
+        f3dguard::logFailure(phrase, text, "path:", m_loadPath);
+    });
+    return completed && added;
+}
 
-    // Some STEP files are only read when the reader is named explicitly.
-    f3dguard::guarded([this] { m_engine->getScene().clear(); });
-    m_forceReader = guardprotocol::stepReader;
-    const bool retried = f3dguard::guardedLogged("Retry loading STEP with forced reader failed",
-                                                 [&] { added = addSceneContent(); }, "path:", m_loadPath);
-    if (retried && added)
-        return true;
-    m_forceReader.reset();
+bool F3DWidget::addFirstWay()
+{
+    // The ways in their order; a later way is tried only after the library
+    // threw on the one before (an engine-less add fails the same every way).
+    const std::optional<std::string> ownReader = m_forceReader;
+    const bool stepRetry = isStepFile(m_filePath) && !ownReader;
+    const bool aliasRetry = m_aliasPath.isEmpty() && needsAsciiAlias(m_filePath);
+    for (const guardprotocol::Way way : guardprotocol::waysFor(stepRetry, aliasRetry)) {
+        if (!m_engine)
+            return false;
+        const bool step = guardprotocol::forcesStep(way);
+        if (guardprotocol::usesAlias(way) && m_aliasPath.isEmpty()) {
+            m_aliasPath = f3d::workaround::createAsciiAlias(m_filePath);
+            if (m_aliasPath.isEmpty())
+                return false;
+            m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
+            qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
+        }
+        if (way != guardprotocol::Way::Direct)
+            f3dguard::guarded([this] { m_engine->getScene().clear(); });
+        // Some STEP files are only read when the reader is named explicitly.
+        m_forceReader = step ? std::optional<std::string>(guardprotocol::stepReader) : ownReader;
+        if (tryAdd(step ? "Retry loading STEP with forced reader failed" : "Error loading model"))
+            return true;
+        m_forceReader = ownReader;
+    }
     return false;
 }
 

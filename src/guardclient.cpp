@@ -3,43 +3,85 @@
 #include "platform/platform.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
-#include <csignal>
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 
 namespace {
 
 // Remembered verdicts; each is a few bytes.
 constexpr int verdictCapacity = 4096;
-// A guard that ends three times before it is ready will not start.
-constexpr int startAttempts = 3;
+// A guard that came up answers "ready" within this; a guard that took a
+// request says so at once.
+constexpr int startDeadlineMs = 10000;
+constexpr int takeDeadlineMs = 5000;
+// A guard that could not be used is tried again for a later file, after a
+// pause that doubles with each failure in a row, up to its cap.
+constexpr int firstRetryPauseMs = 500;
+constexpr int longestRetryPauseMs = 30000;
 
-// A limit from the settings file: a whole number above 0, else the default.
-qint64 positiveWhole(const QVariant &value, qint64 fallback)
+// A whole number above 0 from the settings file, if it is one.
+std::optional<double> positiveWhole(const QVariant &value)
 {
     bool ok = false;
     const double number = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number < 1 || number > 1e9 || number != std::floor(number))
-        return fallback;
-    return qint64(number);
+    if (!ok || !std::isfinite(number) || number < 1 || number != std::floor(number))
+        return std::nullopt;
+    return number;
 }
 
-struct SignalName
+// `key`'s value within [low, high]; the default when it is no whole number above 0.
+qint64 limitFrom(const QSettings &settings, const char *key, qint64 fallback, qint64 low, qint64 high,
+                 QStringList *adjusted)
+{
+    const QVariant value = settings.value(QLatin1String(key));
+    const std::optional<double> number = positiveWhole(value);
+    if (!number)
+        return fallback;
+    const qint64 clamped = *number < double(low) ? low : *number > double(high) ? high : qint64(*number);
+    if (double(clamped) != *number)
+        adjusted->append(QStringLiteral("Setting %1=%2 is out of range, using %3")
+                             .arg(QLatin1String(key), value.toString().trimmed())
+                             .arg(clamped));
+    return clamped;
+}
+
+struct SignalRow
 {
     int number;
     const char *name;
+    bool crash; // raised by a fault of the reader itself
 };
-const SignalName signalNames[] = {
-    {SIGSEGV, "SIGSEGV"}, {SIGABRT, "SIGABRT"}, {SIGFPE, "SIGFPE"}, {SIGILL, "SIGILL"},
+const SignalRow signalRows[] = {
+    {SIGSEGV, "SIGSEGV", true}, {SIGABRT, "SIGABRT", true}, {SIGFPE, "SIGFPE", true}, {SIGILL, "SIGILL", true},
 #ifndef Q_OS_WIN
-    {SIGBUS, "SIGBUS"},   {SIGKILL, "SIGKILL"}, {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+    {SIGBUS, "SIGBUS", true},   {SIGSYS, "SIGSYS", true},   {SIGTRAP, "SIGTRAP", true},
+    {SIGKILL, "SIGKILL", false}, {SIGTERM, "SIGTERM", false}, {SIGXCPU, "SIGXCPU", false},
 #endif
 };
+
+const SignalRow *signalRow(int number)
+{
+    for (const SignalRow &row : signalRows)
+        if (row.number == number)
+            return &row;
+    return nullptr;
+}
+
+LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
+{
+    LoadRefusal result;
+    result.cause = cause;
+    result.detail = detail;
+    result.limit = limit;
+    return result;
+}
 
 } // namespace
 
@@ -54,6 +96,12 @@ namespace guardsettings {
 const char *const enabledKey = "guard_enabled";
 const char *const memoryLimitKey = "guard_memory_limit_mib";
 const char *const timeLimitKey = "guard_time_limit_seconds";
+
+qint64 maximumMemoryLimitMiB()
+{
+    const std::uint64_t installed = platform::physicalMemory();
+    return installed == 0 ? qint64(1) << 20 : qMax(minimumMemoryLimitMiB, qint64(installed >> 20));
+}
 
 qint64 defaultMemoryLimitMiB()
 {
@@ -81,8 +129,10 @@ GuardSettings read(const QSettings &settings, const QString &program)
     const QString enabledText = enabled.toString().trimmed().toLower();
     result.enabled = !(enabledText == QLatin1String("false") || enabledText == QLatin1String("0")
                        || enabledText == QLatin1String("off") || enabledText == QLatin1String("no"));
-    result.memoryLimitMiB = positiveWhole(settings.value(QLatin1String(memoryLimitKey)), defaultMemoryLimitMiB());
-    result.timeLimitMs = int(positiveWhole(settings.value(QLatin1String(timeLimitKey)), defaultTimeLimitSeconds)
+    result.memoryLimitMiB = limitFrom(settings, memoryLimitKey, defaultMemoryLimitMiB(), minimumMemoryLimitMiB,
+                                      maximumMemoryLimitMiB(), &result.adjusted);
+    result.timeLimitMs = int(limitFrom(settings, timeLimitKey, defaultTimeLimitSeconds, 1, maximumTimeLimitSeconds,
+                                       &result.adjusted)
                              * 1000);
     return result;
 }
@@ -95,9 +145,8 @@ QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memo
 #ifdef Q_OS_WIN
         return QStringLiteral("ended by exception 0x%1").arg(quint32(exitCode), 8, 16, QLatin1Char('0'));
 #else
-        for (const SignalName &known : signalNames)
-            if (known.number == exitCode)
-                return QStringLiteral("ended by signal %1 (%2)").arg(exitCode).arg(QLatin1String(known.name));
+        if (const SignalRow *known = signalRow(exitCode))
+            return QStringLiteral("ended by signal %1 (%2)").arg(exitCode).arg(QLatin1String(known->name));
         return QStringLiteral("ended by signal %1").arg(exitCode);
 #endif
     }
@@ -106,16 +155,46 @@ QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memo
     return QStringLiteral("ended with status %1").arg(exitCode);
 }
 
-QString verdictKey(const GuardJob &job)
+LoadRefusal refusalOnExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB)
 {
-    const QFileInfo info(job.file);
+    const QString how = describeGuardExit(status, exitCode, memoryLimitMiB);
+    if (status == QProcess::NormalExit && exitCode == guardprotocol::memoryExitCode)
+        return refusal(LoadRefusal::Cause::MemoryLimit, QString(), memoryLimitMiB);
+#ifndef Q_OS_WIN
+    if (status == QProcess::CrashExit) {
+        const SignalRow *known = signalRow(exitCode);
+        if (!known || !known->crash)
+            return refusal(LoadRefusal::Cause::GuardUnavailable,
+                           QStringLiteral("the guard program was %1 while it read the file").arg(how));
+    }
+#endif
+    return refusal(LoadRefusal::Cause::ReaderCrashed, how);
+}
+
+std::optional<platform::FileIdentity> fileIdentityOf(const QString &file)
+{
+#ifdef Q_OS_WIN
+    return platform::fileIdentity(file.toStdString());
+#else
+    return platform::fileIdentity(QFile::encodeName(file).toStdString());
+#endif
+}
+
+QString verdictKey(const GuardJob &job, const platform::FileIdentity &identity, qint64 memoryLimitMiB)
+{
     const guardprotocol::Request &r = job.request;
     const auto optional = [](const std::optional<std::string> &value) {
         return value ? QStringLiteral("=") + QString::fromStdString(*value) : QStringLiteral("-");
     };
-    return QStringList{info.absoluteFilePath(),
-                       QString::number(info.size()),
-                       QString::number(info.lastModified().toMSecsSinceEpoch()),
+    const auto number = [](auto value) { return QString::number(value); };
+    return QStringList{QFileInfo(job.file).absoluteFilePath(),
+                       number(identity.volume),
+                       number(identity.fileHigh),
+                       number(identity.fileLow),
+                       number(identity.size),
+                       number(identity.modified),
+                       number(identity.changed),
+                       number(memoryLimitMiB),
                        job.pathIsAlias ? QStringLiteral("alias") : QStringLiteral("file"),
                        r.alias.empty() ? QStringLiteral("-") : QStringLiteral("fallback"),
                        optional(r.forceReader),
@@ -137,14 +216,20 @@ GuardClient::GuardClient(QObject *parent) : QObject(parent), m_verdicts(verdictC
 {
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, &GuardClient::onTimeLimit);
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &GuardClient::shutDown);
+    m_takeLimit.setSingleShot(true);
+    connect(&m_takeLimit, &QTimer::timeout, this, [this] {
+        // What the guard wrote while this thread was busy counts.
+        drain();
+        if (m_current && !m_current->taken)
+            guardFailed(QStringLiteral("the guard program stopped answering"));
+    });
     m_startLimit.setSingleShot(true);
     connect(&m_startLimit, &QTimer::timeout, this, [this] {
-        if (m_process && !m_ready) {
-            endGuard();
-            giveUp(QStringLiteral("the guard program did not become ready"));
-        }
+        drain();
+        if (m_process && !m_ready)
+            guardFailed(QStringLiteral("the guard program did not become ready within %1 s").arg(startDeadlineMs / 1000));
     });
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &GuardClient::shutDown);
 }
 
 GuardClient::~GuardClient()
@@ -161,6 +246,7 @@ void GuardClient::shutDown()
     // process outlives the application.
     m_shutDown = true;
     m_timeLimit.stop();
+    m_takeLimit.stop();
     m_startLimit.stop();
     m_process = nullptr;
     for (QProcess *process : findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -173,19 +259,36 @@ void GuardClient::shutDown()
     }
 }
 
+void GuardClient::logOnce(const QString &line)
+{
+    if (m_logged.contains(line))
+        return;
+    m_logged.insert(line);
+    qDebug().noquote() << "[SolidPane]" << line;
+}
+
 void GuardClient::configure(const GuardSettings &settings)
 {
+    for (const QString &line : settings.adjusted)
+        logOnce(line);
     if (settings != m_settings) {
-        const bool restart = settings.program != m_settings.program
+        const bool replace = settings.program != m_settings.program
             || settings.memoryLimitMiB != m_settings.memoryLimitMiB || !settings.enabled;
+        if (settings.program != m_settings.program)
+            m_verdicts.clear();
         m_settings = settings;
-        m_verdicts.clear();
+        // New settings deserve a guard at once, whatever the old ones did.
+        m_failures = 0;
         m_failure.clear();
-        m_failedStarts = 0;
-        if (restart && m_process && !m_current)
-            endGuard();
+        m_retryAt = QDeadlineTimer();
+        if (replace) {
+            if (m_current)
+                m_replaceAfterRead = true;
+            else
+                endGuard();
+        }
     }
-    if (isUsable())
+    if (isEnabled())
         startGuard();
 }
 
@@ -194,46 +297,67 @@ GuardSettings GuardClient::settings() const
     return m_settings;
 }
 
-QString GuardClient::unusableReason() const
+bool GuardClient::isEnabled()
 {
-    if (m_shutDown)
-        return QStringLiteral("the application is quitting");
-    if (!m_settings.enabled)
-        return QStringLiteral("switched off in the settings (%1)").arg(QLatin1String(guardsettings::enabledKey));
+    if (m_settings.enabled && !m_shutDown)
+        return true;
+    logOnce(QStringLiteral("Reading without the guard: \"%1\"")
+                .arg(m_shutDown ? QStringLiteral("the application is quitting")
+                                : QStringLiteral("switched off in the settings (%1)")
+                                      .arg(QLatin1String(guardsettings::enabledKey))));
+    return false;
+}
+
+QString GuardClient::unavailableReason() const
+{
     if (m_settings.program.isEmpty())
         return QStringLiteral("no guard program is known");
     const QFileInfo program(m_settings.program);
-    if (!program.isFile() || !program.isExecutable())
+    if (!program.isFile())
         return QStringLiteral("no guard program at %1").arg(m_settings.program);
-    return m_failure;
+    if (!program.isExecutable())
+        return QStringLiteral("the guard program %1 is not executable").arg(m_settings.program);
+    if (!m_process && m_failures > 0 && !m_retryAt.hasExpired())
+        return m_failure;
+    return QString();
 }
 
-bool GuardClient::isUsable()
+GuardVerdict GuardClient::unavailable(const QString &reason) const
 {
-    const QString reason = unusableReason();
-    if (reason.isEmpty())
-        return true;
-    if (reason != m_loggedReason) {
-        m_loggedReason = reason;
-        qDebug() << "[SolidPane]" << "Reading without the guard:" << reason;
-    }
-    return false;
+    GuardVerdict verdict;
+    verdict.refusal = refusal(LoadRefusal::Cause::GuardUnavailable, reason);
+    return verdict;
 }
 
 quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback done)
 {
     const quint64 ticket = ++m_lastTicket;
     m_waiters.insert(ticket, Waiter{receiver, std::move(done)});
-    if (!isUsable()) {
-        deliver(ticket, GuardVerdict{});
+    if (!isEnabled()) {
+        GuardVerdict verdict;
+        verdict.kind = GuardVerdict::Kind::Unguarded;
+        decide(ticket, verdict);
         return ticket;
     }
-    Pending pending{ticket, verdictKey(job), job.request};
+    Pending pending;
+    pending.ticket = ticket;
+    pending.file = job.file;
+    pending.request = job.request;
     pending.request.id = ticket;
-    if (const GuardVerdict *known = m_verdicts.object(pending.key)) {
-        GuardVerdict verdict = *known;
-        verdict.cached = true;
-        deliver(ticket, verdict);
+    pending.identity = fileIdentityOf(job.file);
+    if (pending.identity)
+        pending.key = verdictKey(job, *pending.identity, m_settings.memoryLimitMiB);
+    if (pending.key) {
+        if (const GuardVerdict *known = m_verdicts.object(*pending.key)) {
+            GuardVerdict verdict = *known;
+            verdict.remembered = true;
+            decide(ticket, verdict);
+            return ticket;
+        }
+    }
+    const QString reason = unavailableReason();
+    if (!reason.isEmpty()) {
+        decide(ticket, unavailable(reason));
         return ticket;
     }
     m_queue.push_back(std::move(pending));
@@ -242,8 +366,30 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
     return ticket;
 }
 
+GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (true) {
+        const auto decided = m_decided.constFind(ticket);
+        if (decided != m_decided.constEnd())
+            return Early{Progress::Decided, *decided};
+        if (m_current && m_current->ticket == ticket && m_current->supported)
+            return Early{Progress::Supported, GuardVerdict()};
+        const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
+                                        [ticket](const Pending &p) { return p.ticket == ticket; });
+        if (!m_process || deadline.hasExpired() || (!queued && !(m_current && m_current->ticket == ticket)))
+            return Early();
+        // Answers are taken here as the event loop would take them.
+        if (m_process->state() == QProcess::Starting)
+            m_process->waitForStarted(int(deadline.remainingTime()));
+        else
+            m_process->waitForReadyRead(int(deadline.remainingTime()));
+    }
+}
+
 void GuardClient::cancel(quint64 ticket)
 {
+    m_decided.remove(ticket);
     if (!m_waiters.remove(ticket))
         return;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
@@ -257,18 +403,26 @@ void GuardClient::cancel(quint64 ticket)
         // fresh one takes the next request.
         m_current.reset();
         m_timeLimit.stop();
+        m_takeLimit.stop();
         endGuard();
         startGuard();
+        dispatch();
     }
 }
 
-void GuardClient::deliver(quint64 ticket, const GuardVerdict &verdict)
+void GuardClient::decide(quint64 ticket, const GuardVerdict &verdict)
 {
+    m_decided.insert(ticket, verdict);
     // From the event loop, so that a view may load, fail or go in its callback
     // while this client is in a consistent state.
     QMetaObject::invokeMethod(
         this,
-        [this, ticket, verdict] {
+        [this, ticket] {
+            const auto decided = m_decided.find(ticket);
+            if (decided == m_decided.end())
+                return;
+            const GuardVerdict verdict = *decided;
+            m_decided.erase(decided);
             const Waiter waiter = m_waiters.take(ticket);
             if (waiter.receiver && waiter.done)
                 waiter.done(verdict);
@@ -278,7 +432,10 @@ void GuardClient::deliver(quint64 ticket, const GuardVerdict &verdict)
 
 void GuardClient::startGuard()
 {
-    if (m_process || m_shutDown || !unusableReason().isEmpty())
+    if (m_process || m_shutDown || !m_settings.enabled)
+        return;
+    const QString reason = unavailableReason();
+    if (!reason.isEmpty())
         return;
     auto *process = new QProcess(this);
     process->setProgram(m_settings.program);
@@ -288,17 +445,22 @@ void GuardClient::startGuard()
     process->setArguments(arguments);
     // What the library prints while reading is not for the host's terminal.
     process->setStandardErrorFile(QProcess::nullDevice());
+#ifndef Q_OS_WIN
+    // The host's open files are none of the guard's business.
+    process->setChildProcessModifier(&platform::closeInheritedDescriptorsOnExec);
+#endif
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
     connect(process, &QProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus status) { onFinished(process, exitCode, status); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            onFailedToStart(process);
+        if (error == QProcess::FailedToStart && process == m_process)
+            guardFailed(QStringLiteral("the guard program could not start: %1").arg(process->errorString()));
     });
     m_process = process;
     m_ready = false;
+    m_replaceAfterRead = false;
     ++m_starts;
-    m_startLimit.start(qMax(m_settings.timeLimitMs, 10000));
+    m_startLimit.start(startDeadlineMs);
     process->start(QIODevice::ReadWrite);
 }
 
@@ -308,10 +470,15 @@ void GuardClient::endGuard()
     m_process = nullptr;
     m_ready = false;
     m_startLimit.stop();
+    m_takeLimit.stop();
     if (!process)
         return;
-    // Its finished signal still comes, and lets the process object go then.
-    process->kill();
+    // Its finished signal still comes, and lets the process object go then;
+    // one that never ran goes now.
+    if (process->state() == QProcess::NotRunning)
+        process->deleteLater();
+    else
+        process->kill();
 }
 
 void GuardClient::dispatch()
@@ -322,33 +489,78 @@ void GuardClient::dispatch()
     m_queue.pop_front();
     const std::string line = guardprotocol::encode(m_current->request);
     m_process->write(line.data(), qint64(line.size()));
+    // Into the pipe now, not when the event loop next runs: the limits count from here.
+    m_process->waitForBytesWritten(0);
+    m_takeLimit.start(takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
+}
+
+void GuardClient::drain()
+{
+    if (m_process && m_process->state() == QProcess::Running)
+        m_process->waitForReadyRead(0);
 }
 
 void GuardClient::onOutput(QProcess *process)
 {
     while (process == m_process && process->canReadLine()) {
         const QByteArray line = process->readLine();
-        const std::string_view text(line.constData(), std::size_t(line.size()));
         if (!m_ready) {
-            if (line.trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()))) {
-                m_ready = true;
-                m_failedStarts = 0;
-                m_startLimit.stop();
-                dispatch();
+            if (line.trimmed() != QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()))) {
+                guardFailed(QStringLiteral("the guard program wrote %1 instead of its ready line")
+                                .arg(QString::fromLocal8Bit(line.trimmed().left(80))));
+                return;
             }
+            m_ready = true;
+            m_failures = 0;
+            m_startLimit.stop();
+            dispatch();
             continue;
         }
-        const std::optional<guardprotocol::Answer> answer = guardprotocol::decodeAnswer(text);
-        if (!answer || !m_current || answer->id != m_current->request.id)
-            continue;
+        const std::optional<guardprotocol::Answer> answer =
+            guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size())));
+        if (!answer || !m_current || answer->id != m_current->request.id) {
+            guardFailed(QStringLiteral("the guard program answered %1").arg(QString::fromLocal8Bit(line.trimmed().left(80))));
+            return;
+        }
+        onAnswer(*answer);
+    }
+}
+
+void GuardClient::onAnswer(const guardprotocol::Answer &answer)
+{
+    using Kind = guardprotocol::Answer::Kind;
+    switch (answer.kind) {
+    case Kind::Taken:
+        m_current->taken = true;
+        m_takeLimit.stop();
+        return;
+    case Kind::Checked:
+        m_current->supported = true;
+        return;
+    case Kind::Read: {
         GuardVerdict verdict;
-        verdict.kind = answer->read ? GuardVerdict::Kind::Read : GuardVerdict::Kind::Refused;
-        verdict.way = answer->way;
-        if (!answer->read)
-            verdict.reason = QStringLiteral("the library could not read it: %1").arg(QString::fromStdString(answer->reason));
+        verdict.kind = GuardVerdict::Kind::Read;
+        verdict.way = answer.way;
         finishCurrent(verdict);
-        dispatch();
+        return;
+    }
+    case Kind::Refused: {
+        GuardVerdict verdict;
+        switch (answer.cause) {
+        case guardprotocol::Answer::Cause::UnsupportedExtension:
+            verdict.refusal = refusal(LoadRefusal::Cause::UnsupportedExtension, QFileInfo(m_current->file).suffix());
+            break;
+        case guardprotocol::Answer::Cause::UnsupportedContent:
+            verdict.refusal = refusal(LoadRefusal::Cause::UnsupportedContent);
+            break;
+        case guardprotocol::Answer::Cause::Library:
+            verdict.refusal = refusal(LoadRefusal::Cause::LibraryError, QString::fromStdString(answer.reason));
+            break;
+        }
+        finishCurrent(verdict);
+        return;
+    }
     }
 }
 
@@ -357,90 +569,78 @@ void GuardClient::onFinished(QProcess *process, int exitCode, QProcess::ExitStat
     process->deleteLater();
     if (process != m_process)
         return;
-    const bool wasReady = m_ready;
+    if (!m_ready) {
+        const QString how = describeGuardExit(status, exitCode, m_settings.memoryLimitMiB);
+        if (status == QProcess::NormalExit && exitCode == guardprotocol::limitExitCode)
+            guardFailed(QStringLiteral("the guard program could not set its memory limit of %1 MiB")
+                            .arg(m_settings.memoryLimitMiB));
+        else if (status == QProcess::NormalExit && exitCode == guardprotocol::memoryExitCode)
+            guardFailed(QStringLiteral("the memory limit of %1 MiB is too small for the guard program to start")
+                            .arg(m_settings.memoryLimitMiB));
+        else
+            guardFailed(QStringLiteral("the guard program ended before it was ready (%1)").arg(how));
+        return;
+    }
     m_process = nullptr;
     m_ready = false;
     m_startLimit.stop();
-    const QString how = describeGuardExit(status, exitCode, m_settings.memoryLimitMiB);
-    if (!wasReady) {
-        if (++m_failedStarts >= startAttempts) {
-            giveUp(QStringLiteral("the guard program ended before it was ready (%1)").arg(how));
-            return;
-        }
-    } else if (m_current) {
+    m_takeLimit.stop();
+    if (m_current) {
         GuardVerdict verdict;
-        verdict.kind = GuardVerdict::Kind::Refused;
-        verdict.reason = how;
+        verdict.refusal = refusalOnExit(status, exitCode, m_settings.memoryLimitMiB);
         finishCurrent(verdict);
     }
     startGuard();
 }
 
-void GuardClient::onFailedToStart(QProcess *process)
-{
-    const QString error = process->errorString();
-    process->deleteLater();
-    if (process != m_process)
-        return;
-    m_process = nullptr;
-    m_ready = false;
-    giveUp(QStringLiteral("the guard program could not start: %1").arg(error));
-}
-
 void GuardClient::onTimeLimit()
 {
+    drain();
     if (!m_current)
         return;
     GuardVerdict verdict;
-    verdict.kind = GuardVerdict::Kind::Refused;
-    verdict.reason = QStringLiteral("time limit of %1 s exceeded").arg(m_settings.timeLimitMs / 1000.0);
-    finishCurrent(verdict);
+    verdict.refusal = refusal(LoadRefusal::Cause::TimeLimit, QString(), m_settings.timeLimitMs);
     endGuard();
+    finishCurrent(verdict);
     startGuard();
 }
 
-void GuardClient::finishCurrent(const GuardVerdict &verdict)
+void GuardClient::finishCurrent(GuardVerdict verdict)
 {
     if (!m_current)
         return;
     m_timeLimit.stop();
-    m_verdicts.insert(m_current->key, new GuardVerdict(verdict));
-    const quint64 ticket = m_current->ticket;
+    m_takeLimit.stop();
+    const Pending done = std::move(*m_current);
     m_current.reset();
-    deliver(ticket, verdict);
+    verdict.identity = done.identity;
+    // Only what belongs to the file is worth remembering: a time limit, a
+    // guard ended from outside or one that could not work say nothing of it.
+    if (done.key && (verdict.kind == GuardVerdict::Kind::Read || verdict.refusal.belongsToFile()))
+        m_verdicts.insert(*done.key, new GuardVerdict(verdict));
+    decide(done.ticket, verdict);
+    if (m_replaceAfterRead) {
+        endGuard();
+        startGuard();
+    }
+    dispatch();
 }
 
-void GuardClient::giveUp(const QString &reason)
+void GuardClient::guardFailed(const QString &reason)
 {
+    logOnce(QStringLiteral("Guard program failed: %1").arg(reason));
+    endGuard();
+    ++m_failures;
     m_failure = reason;
+    m_retryAt = QDeadlineTimer(qMin(longestRetryPauseMs, firstRetryPauseMs << qMin(m_failures - 1, 16)));
     m_timeLimit.stop();
-    // Everything waiting is read as without a guard.
+    // Nothing waiting can be judged by this guard: each is refused, not read unguarded.
+    const GuardVerdict verdict = unavailable(reason);
     if (m_current) {
-        deliver(m_current->ticket, GuardVerdict{});
+        decide(m_current->ticket, verdict);
         m_current.reset();
     }
     for (const Pending &pending : m_queue)
-        deliver(pending.ticket, GuardVerdict{});
+        decide(pending.ticket, verdict);
     m_queue.clear();
-    isUsable();
-}
-
-qint64 GuardClient::processId() const
-{
-    return m_process ? m_process->processId() : 0;
-}
-
-bool GuardClient::isReading() const
-{
-    return m_current.has_value();
-}
-
-int GuardClient::startCount() const
-{
-    return m_starts;
-}
-
-void GuardClient::forgetVerdicts()
-{
-    m_verdicts.clear();
 }

@@ -2,17 +2,23 @@
 // a file before they add the file on their own context. It starts the guard
 // process when the first viewer is made, queues the requests, holds the time
 // limit, restarts a guard that died or had to be ended, and remembers the
-// verdicts of files that did not change.
+// verdicts that belong to a file that did not change. While it is switched
+// on, a file it cannot judge is refused: it never lets a file through unread.
 #pragma once
 
 #include "guardprotocol.h"
+#include "loadrefusal.h"
+#include "platform/platform.h"
 
 #include <QCache>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <deque>
@@ -27,6 +33,8 @@ struct GuardSettings
     QString program;           // the guard executable
     qint64 memoryLimitMiB = 0; // 0: no limit
     int timeLimitMs = 0;
+    // What was brought into range while reading the file, one line each (not compared).
+    QStringList adjusted;
 
     bool operator==(const GuardSettings &other) const;
     bool operator!=(const GuardSettings &other) const { return !(*this == other); }
@@ -42,19 +50,29 @@ extern const char *const timeLimitKey;
 // Half of the installed memory: a file that needs more in the reader cannot
 // also be shown by the host. 4 GiB when the system does not say.
 qint64 defaultMemoryLimitMiB();
+// The guard itself, with the library's readers loaded, needs about 60 MiB
+// of data; below this it could not start.
+constexpr qint64 minimumMemoryLimitMiB = 256;
+// The installed memory (1 TiB when the system does not say): a larger limit is none.
+qint64 maximumMemoryLimitMiB();
 constexpr int defaultTimeLimitSeconds = 20;
+constexpr int maximumTimeLimitSeconds = 3600;
 
 // The guard program in a folder (the plugin's own); empty for no folder.
 QString programIn(const QString &folder);
 
-// The settings from the file; a missing or unusable value takes its default
-// (a limit must be a whole number above 0).
+// The settings from the file. A value that is not a whole number above 0
+// takes its default; a whole number outside the range that works is brought
+// to its nearer end, with a line in `adjusted`.
 GuardSettings read(const QSettings &settings, const QString &program);
 
 } // namespace guardsettings
 
-// Why a guard that was reading ended, for the log.
+// How a guard that was reading ended, for the log.
 QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB);
+// What that end says of the file: a crash of the reader or its memory limit
+// belong to the file; a guard ended from outside does not.
+LoadRefusal refusalOnExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB);
 
 // One file to read: the file as the user chose it, whether the request's path
 // is already its ASCII alias, and the request itself (the client sets its id).
@@ -65,21 +83,30 @@ struct GuardJob
     guardprotocol::Request request;
 };
 
-// What files are remembered by: the file's path, size and modification time,
-// and every field of the request that changes how it is read.
-QString verdictKey(const GuardJob &job);
+// The file's identity as the system tells it: what a user cannot set back
+// (device, inode or file id, change time) as well as size and modification
+// time. Empty when the file cannot be examined.
+std::optional<platform::FileIdentity> fileIdentityOf(const QString &file);
+
+// What verdicts are remembered by: the file's path and identity, the memory
+// limit it was read under, and every field of the request that changes how
+// it is read.
+QString verdictKey(const GuardJob &job, const platform::FileIdentity &identity, qint64 memoryLimitMiB);
 
 struct GuardVerdict
 {
     enum class Kind {
-        Read,       // the library read it the way `way` says
-        Refused,    // the reason says why
-        Unavailable // no guard can read it: the view loads as without one
+        Read,     // the library read it the way `way` says
+        Refused,  // `refusal` says why
+        Unguarded // the guard is switched off: the view reads as without one
     };
-    Kind kind = Kind::Unavailable;
+    Kind kind = Kind::Refused;
     guardprotocol::Way way = guardprotocol::Way::Direct;
-    QString reason;
-    bool cached = false;
+    LoadRefusal refusal;
+    // The file as it was when it was asked for; the view adds it only if it
+    // is still the same.
+    std::optional<platform::FileIdentity> identity;
+    bool remembered = false; // from memory, not from a read
 };
 
 class GuardClient : public QObject
@@ -89,37 +116,47 @@ class GuardClient : public QObject
 public:
     using Callback = std::function<void(const GuardVerdict &)>;
 
+    // How far a request has come, for a caller that may wait a moment.
+    enum class Progress {
+        Waiting,   // nothing known yet
+        Supported, // the library has a reader for the file; the read goes on
+        Decided    // the verdict is known
+    };
+    struct Early
+    {
+        Progress progress = Progress::Waiting;
+        GuardVerdict verdict; // when decided
+    };
+
     // The process's client, owned by the application object.
     static GuardClient &instance();
 
-    // Takes new settings and starts the guard when it is switched on. Verdicts
-    // made under other settings are forgotten.
+    // Takes new settings and starts the guard when it is switched on. A guard
+    // reading under an old memory limit is replaced once its read ends.
     void configure(const GuardSettings &settings);
     GuardSettings settings() const;
-
-    // Whether a guard can read files now. When it cannot, the reason is
-    // written to the log once.
-    bool isUsable();
+    // Whether the guard is switched on (it may still be unable to judge).
+    bool isEnabled();
 
     // Queues a read; `done` runs later from the event loop with the verdict,
     // unless the ticket is cancelled or `receiver` is gone first.
     quint64 request(const GuardJob &job, QObject *receiver, Callback done);
-    // Drops a queued request; a guard busy with it is ended and restarted.
+    // Waits at most `timeoutMs` for the first thing the guard can say of a
+    // request (its check, or the verdict). `done` still runs later.
+    Early awaitCheck(quint64 ticket, int timeoutMs);
+    // Drops a request; a guard busy with it is ended and restarted.
     void cancel(quint64 ticket);
-
-    // For tests: the running guard's process id (0 when none), whether it is
-    // reading a request, how many guards were started, and forgetting every verdict.
-    qint64 processId() const;
-    bool isReading() const;
-    int startCount() const;
-    void forgetVerdicts();
 
 private:
     struct Pending
     {
         quint64 ticket = 0;
-        QString key;
+        QString file;
+        std::optional<QString> key; // none: not to be remembered
+        std::optional<platform::FileIdentity> identity;
         guardprotocol::Request request;
+        bool taken = false;
+        bool supported = false;
     };
     struct Waiter
     {
@@ -134,30 +171,40 @@ private:
     void endGuard();
     void shutDown();
     void dispatch();
+    void drain();
     void onOutput(QProcess *process);
+    void onAnswer(const guardprotocol::Answer &answer);
     void onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status);
-    void onFailedToStart(QProcess *process);
     void onTimeLimit();
-    void finishCurrent(const GuardVerdict &verdict);
-    void giveUp(const QString &reason);
-    void deliver(quint64 ticket, const GuardVerdict &verdict);
-    QString unusableReason() const;
+    void finishCurrent(GuardVerdict verdict);
+    void guardFailed(const QString &reason);
+    void decide(quint64 ticket, const GuardVerdict &verdict);
+    GuardVerdict unavailable(const QString &reason) const;
+    QString unavailableReason() const;
+    void logOnce(const QString &line);
 
     GuardSettings m_settings;
     QProcess *m_process = nullptr;
     bool m_ready = false;
     bool m_shutDown = false;
+    bool m_replaceAfterRead = false;
     int m_starts = 0;
-    int m_failedStarts = 0;
-    QString m_failure; // set when the guard cannot be started
-    QString m_loggedReason;
+    // Consecutive guards that could not be used, why the last one could not,
+    // and when the next may be tried.
+    int m_failures = 0;
+    QString m_failure;
+    QDeadlineTimer m_retryAt;
+    QSet<QString> m_logged;
     std::deque<Pending> m_queue;
     std::optional<Pending> m_current;
     QHash<quint64, Waiter> m_waiters;
+    QHash<quint64, GuardVerdict> m_decided; // until delivered
     QCache<QString, GuardVerdict> m_verdicts;
     QTimer m_timeLimit;
+    QTimer m_takeLimit;
     QTimer m_startLimit;
     quint64 m_lastTicket = 0;
 
     static GuardClient *s_instance;
+    friend class GuardClientTestAccess;
 };

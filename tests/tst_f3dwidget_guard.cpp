@@ -100,7 +100,7 @@ void TestF3DWidgetGuard::init()
 {
     testlog::lines.clear();
     GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD)));
-    GuardClient::instance().forgetVerdicts();
+    GuardClientTestAccess::forgetVerdicts();
 }
 
 // A stand-in guard that answers every request as read the way `way` names.
@@ -116,7 +116,7 @@ QString TestF3DWidgetGuard::fakeGuard(const QByteArray &way)
 
 void TestF3DWidgetGuard::shownThroughTheGuard()
 {
-    const int starts = GuardClient::instance().startCount();
+    const int starts = GuardClientTestAccess::startCount();
     {
         Shown shown(m_cube);
         QVERIFY(shown.accepted);
@@ -125,7 +125,7 @@ void TestF3DWidgetGuard::shownThroughTheGuard()
         QCOMPARE(shown.errors->count(), 0);
     }
     QVERIFY(linesWith("Reading without the guard").isEmpty());
-    QVERIFY(GuardClient::instance().startCount() >= starts);
+    QVERIFY(GuardClientTestAccess::startCount() >= starts);
 
     // The second preview of the unchanged file takes the remembered verdict at
     // once: no Loading text is ever made.
@@ -234,7 +234,7 @@ void TestF3DWidgetGuard::anotherFileOrAGoneViewEndsTheWait()
         gone.reset();
     }
     Shown next(m_cube);
-    GuardClient::instance().forgetVerdicts();
+    GuardClientTestAccess::forgetVerdicts();
     QVERIFY(next.ended(10000));
     QCOMPARE(next.loaded->count(), 1);
 }

@@ -13,6 +13,8 @@
 #include <csignal>
 
 using guardprotocol::Way;
+using Kind = guardprotocol::Answer::Kind;
+using Cause = guardprotocol::Answer::Cause;
 
 namespace {
 
@@ -21,7 +23,8 @@ struct Run
     bool finished = false;
     QProcess::ExitStatus status = QProcess::NormalExit;
     int exitCode = -1;
-    QList<guardprotocol::Answer> answers;
+    QList<guardprotocol::Answer> said;    // every answer line, in order
+    QList<guardprotocol::Answer> answers; // the verdicts only
     QByteArray firstLine;
 };
 
@@ -49,16 +52,22 @@ Run runGuard(const QStringList &arguments, const QList<QByteArray> &lines, int t
     run.exitCode = guard.exitCode();
     const QList<QByteArray> output = guard.readAllStandardOutput().split('\n');
     run.firstLine = output.value(0);
-    for (const QByteArray &line : output)
-        if (auto answer = guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size()))))
-            run.answers << *answer;
+    for (const QByteArray &line : output) {
+        if (auto answer = guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size())))) {
+            run.said << *answer;
+            if (answer->kind == Kind::Read || answer->kind == Kind::Refused)
+                run.answers << *answer;
+        }
+    }
     return run;
 }
 
-QByteArray requestLine(std::uint64_t id, const QString &path, const QString &alias = QString(), bool stepRetry = false)
+QByteArray requestLine(std::uint64_t id, const QString &path, const QString &alias = QString(), bool stepRetry = false,
+                       bool check = false)
 {
     guardprotocol::Request request;
     request.id = id;
+    request.check = check;
     request.path = QFile::encodeName(path).toStdString();
     request.alias = QFile::encodeName(alias).toStdString();
     request.stepRetry = stepRetry;
@@ -81,6 +90,8 @@ private slots:
     void readsTheWayTheViewWould_data();
     void readsTheWayTheViewWould();
     void answersEveryRequestInTurn();
+    void checksBeforeItReads_data();
+    void checksBeforeItReads();
     void memoryLimitEndsTheGuard();
     void endsWithItsParent();
 
@@ -134,7 +145,7 @@ void TestGuard::readsTheWayTheViewWould()
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.answers.size(), 1);
     QCOMPARE(run.answers[0].id, std::uint64_t(7));
-    QCOMPARE(run.answers[0].read, read);
+    QCOMPARE(run.answers[0].kind == Kind::Read, read);
     if (read)
         QCOMPARE(int(run.answers[0].way), way);
     else
@@ -149,12 +160,45 @@ void TestGuard::answersEveryRequestInTurn()
     QVERIFY(run.finished);
     QCOMPARE(run.answers.size(), 3);
     QCOMPARE(run.answers[0].id, std::uint64_t(1));
-    QVERIFY(run.answers[0].read);
+    QCOMPARE(run.answers[0].kind, Kind::Read);
     QCOMPARE(run.answers[1].id, std::uint64_t(2));
-    QVERIFY(!run.answers[1].read);
+    QCOMPARE(run.answers[1].kind, Kind::Refused);
     QVERIFY(QByteArray::fromStdString(run.answers[1].reason).contains("unsupported content"));
     QCOMPARE(run.answers[2].id, std::uint64_t(3));
-    QVERIFY(run.answers[2].read);
+    QCOMPARE(run.answers[2].kind, Kind::Read);
+}
+
+void TestGuard::checksBeforeItReads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QList<int>>("kinds"); // what the guard says, in order
+    QTest::addColumn<int>("cause");        // of the refusal, -1 for none
+
+    const QList<int> readAfterCheck{int(Kind::Taken), int(Kind::Checked), int(Kind::Read)};
+    const QList<int> refusedByCheck{int(Kind::Taken), int(Kind::Refused)};
+    QTest::newRow("a mesh") << m_cube << readAfterCheck << -1;
+    QTest::newRow("no reader for the extension")
+        << fixtures::writeBytes(m_dir.filePath("scene.usdz"), "PK") << refusedByCheck << int(Cause::UnsupportedExtension);
+    QTest::newRow("zeros under a mesh's name")
+        << fixtures::writeBytes(m_dir.filePath("zeros.stl"), QByteArray(64 * 1024, '\0')) << refusedByCheck
+        << int(Cause::UnsupportedContent);
+}
+
+void TestGuard::checksBeforeItReads()
+{
+    QFETCH(QString, path);
+    QFETCH(QList<int>, kinds);
+    QFETCH(int, cause);
+    const Run run = runGuard({}, {requestLine(5, path, QString(), false, true)});
+    QVERIFY(run.finished);
+    QList<int> said;
+    for (const guardprotocol::Answer &answer : run.said) {
+        QCOMPARE(answer.id, std::uint64_t(5));
+        said << int(answer.kind);
+    }
+    QCOMPARE(said, kinds);
+    if (cause >= 0)
+        QCOMPARE(int(run.answers.last().cause), cause);
 }
 
 void TestGuard::memoryLimitEndsTheGuard()
@@ -175,7 +219,7 @@ void TestGuard::memoryLimitEndsTheGuard()
     const Run small = runGuard({"--memory-limit-mib", "1024"}, {requestLine(1, m_cube)});
     QCOMPARE(small.exitCode, 0);
     QCOMPARE(small.answers.size(), 1);
-    QVERIFY(small.answers[0].read);
+    QCOMPARE(small.answers[0].kind, Kind::Read);
 }
 
 void TestGuard::endsWithItsParent()

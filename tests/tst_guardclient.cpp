@@ -1,7 +1,8 @@
 // The host's side of the guard on the real guard program: verdicts and their
-// reasons, the verdict cache, a guard killed, cancelled or out of time, the
-// limits from the settings file, and the ways a guard cannot be had, which all
-// answer "read as without a guard" with one log line.
+// reasons, what is remembered and by what, the check that comes before a
+// read, guards that cannot be used (all refuse, and are tried again), a
+// guard killed, stopped, cancelled or out of time, the limits from the
+// settings file, and the GUI thread blocked while the guard works.
 
 #include "fixtures.h"
 #include "guardclient.h"
@@ -12,32 +13,32 @@
 #include <QDir>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
 using Kind = GuardVerdict::Kind;
+using Cause = LoadRefusal::Cause;
 Q_DECLARE_METATYPE(QProcess::ExitStatus)
+Q_DECLARE_METATYPE(LoadRefusal::Cause)
 
 namespace {
-
-int linesContaining(const QString &text)
-{
-    return int(testlog::linesWith(text).size());
-}
 
 GuardSettings realGuard(int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
 {
     return guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB);
 }
 
-GuardJob jobFor(const QString &file)
+GuardJob jobFor(const QString &file, bool check = false)
 {
     GuardJob job;
     job.file = file;
     job.request.path = QFile::encodeName(file).toStdString();
+    job.request.check = check;
     return job;
 }
 
@@ -48,15 +49,21 @@ struct Asked
     std::shared_ptr<std::optional<GuardVerdict>> verdict = std::make_shared<std::optional<GuardVerdict>>();
     bool answered() const { return verdict->has_value(); }
     const GuardVerdict &operator*() const { return **verdict; }
+    const GuardVerdict *operator->() const { return &**verdict; }
 };
 
-Asked ask(const QString &file, QObject *receiver = QCoreApplication::instance())
+Asked ask(const GuardJob &job, QObject *receiver = QCoreApplication::instance())
 {
     Asked asked;
     auto verdict = asked.verdict;
-    asked.ticket = GuardClient::instance().request(jobFor(file), receiver,
+    asked.ticket = GuardClient::instance().request(job, receiver,
                                                    [verdict](const GuardVerdict &answer) { *verdict = answer; });
     return asked;
+}
+
+Asked ask(const QString &file, QObject *receiver = QCoreApplication::instance())
+{
+    return ask(jobFor(file), receiver);
 }
 
 bool waitFor(const Asked &asked, int timeoutMs = 30000)
@@ -67,10 +74,21 @@ bool waitFor(const Asked &asked, int timeoutMs = 30000)
     return asked.answered();
 }
 
-int openFileCount()
+// The refusal's log text, for failure messages.
+const char *why(const Asked &asked)
 {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
-                   .size());
+    static QByteArray text;
+    text = asked.answered() ? asked->refusal.logText().toUtf8() : QByteArray("no answer");
+    return text.constData();
+}
+
+QStringList openFiles(qint64 pid)
+{
+    QStringList targets;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        targets << QFile::symLinkTarget(fds.filePath(fd));
+    return targets;
 }
 
 // Children of this process that ended and were not waited for.
@@ -97,7 +115,26 @@ bool processGone(qint64 pid)
     return !stat.open(QIODevice::ReadOnly);
 }
 
+// The data limit of a process in MiB, from /proc/PID/limits; -1 when unknown.
+qint64 dataLimitMiB(qint64 pid)
+{
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+    if (!limits.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : limits.readAll().split('\n'))
+        if (line.startsWith("Max data size")) {
+            bool ok = false;
+            const qint64 bytes = line.simplified().split(' ').value(3).toLongLong(&ok);
+            return ok ? bytes >> 20 : -1;
+        }
+    return -1;
+}
+
+// How a read is made to end, for the table of what is remembered.
+enum class Ending { Reads, LibraryRefuses, ReaderCrashes, MemoryLimit, TimeLimit, KilledFromOutside, StoppedFromOutside };
+
 } // namespace
+Q_DECLARE_METATYPE(Ending)
 
 class TestGuardClient : public QObject
 {
@@ -111,26 +148,33 @@ private slots:
     void settingsFromTheFile();
     void exitsAreNamed_data();
     void exitsAreNamed();
-    void verdictsAreKeptByFileAndReading();
+    void verdictKeysSeeWhatAUserCannotSetBack();
 
     void readsAndRemembers();
     void refusalCarriesTheLibrarysReason();
+    void checkComesBeforeTheRead_data();
+    void checkComesBeforeTheRead();
     void requestsAreAnsweredInTurn();
-    void guardKilledWhileReadingIsRestarted();
+    void onlyWhatBelongsToTheFileIsRemembered_data();
+    void onlyWhatBelongsToTheFileIsRemembered();
+    void restoredTimesDoNotFoolTheMemory();
     void cancelledReadDoesNotHoldUpTheNext();
-    void timeLimitEndsTheRead();
-    void memoryLimitEndsTheRead();
     void goneReceiverGetsNothing();
-    void noProcessOrDescriptorIsLeft();
 
-    void withoutAGuardFilesAreReadAsBefore_data();
-    void withoutAGuardFilesAreReadAsBefore();
+    void brokenGuardsRefuseAndAreTriedAgain_data();
+    void brokenGuardsRefuseAndAreTriedAgain();
+    void switchedOffReadsAsBefore();
+    void blockedGuiThreadIsNotCounted();
+    void limitsReachTheGuard();
+
+    void noProcessOrDescriptorIsLeft();
+    void hostDescriptorsStayInTheHost();
 
 private:
-
     QTemporaryDir m_dir;
     QString m_cube;
     QString m_hang;
+    guardfixture::SameSizePly m_ply;
 };
 
 void TestGuardClient::initTestCase()
@@ -141,39 +185,56 @@ void TestGuardClient::initTestCase()
     QVERIFY(files.written());
     m_cube = files.cube;
     m_hang = files.hang;
+    m_ply = guardfixture::sameSizePly(m_dir.path());
+    QVERIFY(!m_ply.good.isEmpty());
+    QCOMPARE(m_ply.good.size(), m_ply.crash.size());
 }
 
 void TestGuardClient::init()
 {
     testlog::lines.clear();
     GuardClient::instance().configure(realGuard());
-    GuardClient::instance().forgetVerdicts();
+    GuardClientTestAccess::forgetVerdicts();
 }
 
 void TestGuardClient::settingsFromTheFile_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<bool>("enabled");
-    QTest::addColumn<qint64>("memoryMiB"); // -1: the default
+    QTest::addColumn<qint64>("memoryMiB"); // -1: the default, -2: the installed memory
     QTest::addColumn<int>("timeMs");
+    QTest::addColumn<int>("adjusted"); // lines saying a value was brought into range
 
     const int time = guardsettings::defaultTimeLimitSeconds * 1000;
-    QTest::newRow("nothing set") << QByteArray() << true << qint64(-1) << time;
-    QTest::newRow("switched off") << QByteArray("guard_enabled=false") << false << qint64(-1) << time;
-    QTest::newRow("switched off with 0") << QByteArray("guard_enabled=0") << false << qint64(-1) << time;
-    QTest::newRow("switched on") << QByteArray("guard_enabled=true") << true << qint64(-1) << time;
+    const int longest = guardsettings::maximumTimeLimitSeconds * 1000;
+    const qint64 smallest = guardsettings::minimumMemoryLimitMiB;
+    QTest::newRow("nothing set") << QByteArray() << true << qint64(-1) << time << 0;
+    QTest::newRow("switched off") << QByteArray("guard_enabled=false") << false << qint64(-1) << time << 0;
+    QTest::newRow("switched off with 0") << QByteArray("guard_enabled=0") << false << qint64(-1) << time << 0;
+    QTest::newRow("switched on") << QByteArray("guard_enabled=true") << true << qint64(-1) << time << 0;
     QTest::newRow("limits") << QByteArray("guard_memory_limit_mib=2048\nguard_time_limit_seconds=5") << true
-                            << qint64(2048) << 5000;
+                            << qint64(2048) << 5000 << 0;
     QTest::newRow("zero") << QByteArray("guard_memory_limit_mib=0\nguard_time_limit_seconds=0") << true << qint64(-1)
-                          << time;
+                          << time << 0;
     QTest::newRow("negative") << QByteArray("guard_memory_limit_mib=-5\nguard_time_limit_seconds=-1") << true
-                              << qint64(-1) << time;
+                              << qint64(-1) << time << 0;
     QTest::newRow("not numbers") << QByteArray("guard_memory_limit_mib=lots\nguard_time_limit_seconds=nan") << true
-                                 << qint64(-1) << time;
+                                 << qint64(-1) << time << 0;
     QTest::newRow("fractions") << QByteArray("guard_memory_limit_mib=1.5\nguard_time_limit_seconds=2.5") << true
-                               << qint64(-1) << time;
+                               << qint64(-1) << time << 0;
+    // A millisecond timer of 4294968 s wrapped to 0.7 s; from 2147484 s on it was negative.
+    QTest::newRow("time limit past the timer's range") << QByteArray("guard_time_limit_seconds=4294968") << true
+                                                       << qint64(-1) << longest << 1;
+    QTest::newRow("time limit where the timer turned negative") << QByteArray("guard_time_limit_seconds=2147484")
+                                                                << true << qint64(-1) << longest << 1;
+    QTest::newRow("the longest time limit") << QByteArray("guard_time_limit_seconds=3600") << true << qint64(-1)
+                                            << longest << 0;
+    QTest::newRow("memory limit too small for the guard to start") << QByteArray("guard_memory_limit_mib=10")
+                                                                   << true << smallest << time << 1;
+    QTest::newRow("memory limit above the installed memory") << QByteArray("guard_memory_limit_mib=999999999")
+                                                             << true << qint64(-2) << time << 1;
     QTest::newRow("out of range") << QByteArray("guard_memory_limit_mib=1e300\nguard_time_limit_seconds=inf") << true
-                                  << qint64(-1) << time;
+                                  << qint64(-2) << time << 1;
 }
 
 void TestGuardClient::settingsFromTheFile()
@@ -182,15 +243,31 @@ void TestGuardClient::settingsFromTheFile()
     QFETCH(bool, enabled);
     QFETCH(qint64, memoryMiB);
     QFETCH(int, timeMs);
+    QFETCH(int, adjusted);
     const QString path = fixtures::writeBytes(m_dir.filePath(QStringLiteral("%1.ini").arg(QTest::currentDataTag())),
                                               "[General]\n" + ini + "\n");
     const QSettings settings(path, QSettings::IniFormat);
     const GuardSettings read = guardsettings::read(settings, QStringLiteral("/opt/guard"));
     QCOMPARE(read.enabled, enabled);
     QCOMPARE(read.program, QStringLiteral("/opt/guard"));
-    QCOMPARE(read.memoryLimitMiB, memoryMiB < 0 ? guardsettings::defaultMemoryLimitMiB() : memoryMiB);
+    const qint64 expectedMiB = memoryMiB == -1   ? guardsettings::defaultMemoryLimitMiB()
+                               : memoryMiB == -2 ? guardsettings::maximumMemoryLimitMiB()
+                                                 : memoryMiB;
+    QCOMPARE(read.memoryLimitMiB, expectedMiB);
     QCOMPARE(read.timeLimitMs, timeMs);
+    QCOMPARE(read.adjusted.size(), adjusted);
+    for (const QString &line : read.adjusted)
+        QVERIFY2(line.startsWith("Setting guard_") && line.contains(" is out of range, using "), qPrintable(line));
     QVERIFY(guardsettings::defaultMemoryLimitMiB() >= 1024);
+
+    // Each adjustment is logged once, however many viewers read the file.
+    GuardSettings twice = read;
+    twice.program = QStringLiteral(SOLIDPANE_GUARD);
+    twice.enabled = true;
+    GuardClient::instance().configure(twice);
+    GuardClient::instance().configure(twice);
+    for (const QString &line : read.adjusted)
+        QCOMPARE(testlog::linesWith(line).size(), 1);
 }
 
 void TestGuardClient::exitsAreNamed_data()
@@ -198,13 +275,22 @@ void TestGuardClient::exitsAreNamed_data()
     QTest::addColumn<QProcess::ExitStatus>("status");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("text");
-    QTest::newRow("segmentation fault") << QProcess::CrashExit << int(SIGSEGV) << "ended by signal 11 (SIGSEGV)";
-    QTest::newRow("killed") << QProcess::CrashExit << int(SIGKILL) << "ended by signal 9 (SIGKILL)";
-    QTest::newRow("aborted") << QProcess::CrashExit << int(SIGABRT) << "ended by signal 6 (SIGABRT)";
-    QTest::newRow("unnamed signal") << QProcess::CrashExit << 50 << "ended by signal 50";
+    QTest::addColumn<LoadRefusal::Cause>("cause");
+    QTest::newRow("segmentation fault") << QProcess::CrashExit << int(SIGSEGV) << "ended by signal 11 (SIGSEGV)"
+                                        << Cause::ReaderCrashed;
+    QTest::newRow("bus error") << QProcess::CrashExit << int(SIGBUS) << "ended by signal 7 (SIGBUS)"
+                               << Cause::ReaderCrashed;
+    QTest::newRow("aborted") << QProcess::CrashExit << int(SIGABRT) << "ended by signal 6 (SIGABRT)"
+                             << Cause::ReaderCrashed;
+    // Sent from outside (the user, a session's end, the kernel out of memory): not the file's doing.
+    QTest::newRow("killed") << QProcess::CrashExit << int(SIGKILL) << "ended by signal 9 (SIGKILL)"
+                            << Cause::GuardUnavailable;
+    QTest::newRow("terminated") << QProcess::CrashExit << int(SIGTERM) << "ended by signal 15 (SIGTERM)"
+                                << Cause::GuardUnavailable;
+    QTest::newRow("unnamed signal") << QProcess::CrashExit << 50 << "ended by signal 50" << Cause::GuardUnavailable;
     QTest::newRow("memory") << QProcess::NormalExit << int(guardprotocol::memoryExitCode)
-                            << "memory limit of 512 MiB exceeded";
-    QTest::newRow("other status") << QProcess::NormalExit << 3 << "ended with status 3";
+                            << "memory limit of 512 MiB exceeded" << Cause::MemoryLimit;
+    QTest::newRow("other status") << QProcess::NormalExit << 3 << "ended with status 3" << Cause::ReaderCrashed;
 }
 
 void TestGuardClient::exitsAreNamed()
@@ -212,48 +298,53 @@ void TestGuardClient::exitsAreNamed()
     QFETCH(QProcess::ExitStatus, status);
     QFETCH(int, code);
     QFETCH(QString, text);
+    QFETCH(LoadRefusal::Cause, cause);
     QCOMPARE(describeGuardExit(status, code, 512), text);
+    const LoadRefusal refusal = refusalOnExit(status, code, 512);
+    QCOMPARE(refusal.cause, cause);
+    QVERIFY2(refusal.logText().contains(text), qPrintable(refusal.logText()));
+    QCOMPARE(refusal.belongsToFile(), cause != Cause::GuardUnavailable);
 }
 
-void TestGuardClient::verdictsAreKeptByFileAndReading()
+void TestGuardClient::verdictKeysSeeWhatAUserCannotSetBack()
 {
-    const QString file = fixtures::writeAsciiStlCube(m_dir.filePath("keyed.stl"));
+    const QString file = m_dir.filePath("keyed.ply");
+    QVERIFY(!fixtures::writeBytes(file, m_ply.good).isEmpty());
     const GuardJob base = jobFor(file);
-    const QString key = verdictKey(base);
-    QCOMPARE(verdictKey(jobFor(file)), key);
+    const std::optional<platform::FileIdentity> identity = fileIdentityOf(file);
+    QVERIFY(identity);
+    const QString key = verdictKey(base, *identity, 1024);
+    QCOMPARE(verdictKey(jobFor(file), *fileIdentityOf(file), 1024), key);
 
     QStringList keys{key};
+    const auto withJob = [&](const std::function<void(GuardJob &)> &change) {
+        GuardJob job = base;
+        change(job);
+        keys << verdictKey(job, *identity, 1024);
+    };
+    withJob([](GuardJob &job) { job.request.forceReader = "STEP"; });
+    withJob([](GuardJob &job) { job.request.skipContentCheck = "true"; });
+    withJob([](GuardJob &job) { job.request.alias = "/tmp/skimo_f3d_00.ply"; });
+    withJob([](GuardJob &job) { job.pathIsAlias = true; });
+    withJob([](GuardJob &job) { job.request.stepRetry = true; });
+    keys << verdictKey(base, *identity, 2048);
+    // The alias's own name changes with each preview, and whether a check
+    // comes first changes no verdict: neither is part of the key.
     GuardJob job = base;
-    job.request.forceReader = "STEP";
-    keys << verdictKey(job);
+    job.request.alias = "/tmp/skimo_f3d_07.ply";
+    QCOMPARE(verdictKey(job, *identity, 1024), keys[3]);
     job = base;
-    job.request.skipContentCheck = "true";
-    keys << verdictKey(job);
-    job = base;
-    job.request.alias = "/tmp/skimo_f3d_00.stl";
-    keys << verdictKey(job);
-    job = base;
-    job.pathIsAlias = true;
-    keys << verdictKey(job);
-    job = base;
-    job.request.stepRetry = true;
-    keys << verdictKey(job);
-    // The alias's own name changes with each preview: it is not part of the key.
-    job = base;
-    job.request.alias = "/tmp/skimo_f3d_07.stl";
-    QCOMPARE(verdictKey(job), keys[3]);
+    job.request.check = true;
+    QCOMPARE(verdictKey(job, *identity, 1024), key);
 
-    // The same file changed in place.
-    QFile edit(file);
-    QVERIFY(edit.open(QIODevice::Append));
-    edit.write("\n");
-    edit.close();
-    keys << verdictKey(base);
-    QFile touch(file);
-    QVERIFY(touch.open(QIODevice::ReadWrite));
-    QVERIFY(touch.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
-    touch.close();
-    keys << verdictKey(base);
+    // Other content of the same size with the times set back: only the change time tells.
+    QTest::qWait(20);
+    QVERIFY(guardfixture::overwriteKeepingTimes(file, m_ply.crash));
+    const std::optional<platform::FileIdentity> after = fileIdentityOf(file);
+    QVERIFY(after);
+    QCOMPARE(after->size, identity->size);
+    QCOMPARE(after->modified, identity->modified);
+    keys << verdictKey(base, *after, 1024);
 
     keys.removeDuplicates();
     QCOMPARE(keys.size(), 8);
@@ -261,27 +352,31 @@ void TestGuardClient::verdictsAreKeptByFileAndReading()
 
 void TestGuardClient::readsAndRemembers()
 {
-    GuardClient &guard = GuardClient::instance();
     const Asked first = ask(m_cube);
     QVERIFY(waitFor(first));
-    QCOMPARE((*first).kind, Kind::Read);
-    QCOMPARE((*first).way, guardprotocol::Way::Direct);
-    QVERIFY(!(*first).cached);
+    QCOMPARE(first->kind, Kind::Read);
+    QCOMPARE(first->way, guardprotocol::Way::Direct);
+    QVERIFY(!first->remembered);
+    QVERIFY(first->identity && *first->identity == *fileIdentityOf(m_cube));
 
-    const int starts = guard.startCount();
-    const qint64 pid = guard.processId();
+    const int starts = GuardClientTestAccess::startCount();
+    const qint64 pid = GuardClientTestAccess::processId();
     const Asked second = ask(m_cube);
     QVERIFY(waitFor(second));
-    QCOMPARE((*second).kind, Kind::Read);
-    QVERIFY((*second).cached);
-    QCOMPARE(guard.startCount(), starts);
-    QCOMPARE(guard.processId(), pid);
+    QCOMPARE(second->kind, Kind::Read);
+    QVERIFY(second->remembered);
+    QCOMPARE(GuardClientTestAccess::startCount(), starts);
+    QCOMPARE(GuardClientTestAccess::processId(), pid);
 
-    // Changed settings forget what was learnt under the old ones.
-    guard.configure(realGuard(29));
+    // A new time limit changes no verdict; a new memory limit asks again.
+    GuardClient::instance().configure(realGuard(29));
     const Asked third = ask(m_cube);
     QVERIFY(waitFor(third));
-    QVERIFY(!(*third).cached);
+    QVERIFY(third->remembered);
+    GuardClient::instance().configure(realGuard(29, 2048));
+    const Asked fourth = ask(m_cube);
+    QVERIFY(waitFor(fourth));
+    QVERIFY(!fourth->remembered);
 }
 
 void TestGuardClient::refusalCarriesTheLibrarysReason()
@@ -289,15 +384,56 @@ void TestGuardClient::refusalCarriesTheLibrarysReason()
     const QString garbage = fixtures::writeBytes(m_dir.filePath("garbage.stl"), "no mesh here");
     const Asked asked = ask(garbage);
     QVERIFY(waitFor(asked));
-    QCOMPARE((*asked).kind, Kind::Refused);
-    QVERIFY2((*asked).reason.startsWith("the library could not read it: "), qPrintable((*asked).reason));
-    QVERIFY2((*asked).reason.contains("unsupported content"), qPrintable((*asked).reason));
+    QCOMPARE(asked->kind, Kind::Refused);
+    QCOMPARE(asked->refusal.cause, Cause::LibraryError);
+    QVERIFY2(asked->refusal.logText().startsWith("the library could not read it: "), why(asked));
+    QVERIFY2(asked->refusal.detail.contains("unsupported content"), why(asked));
 
     const Asked again = ask(garbage);
     QVERIFY(waitFor(again));
-    QCOMPARE((*again).kind, Kind::Refused);
-    QVERIFY((*again).cached);
-    QCOMPARE((*again).reason, (*asked).reason);
+    QCOMPARE(again->kind, Kind::Refused);
+    QVERIFY(again->remembered);
+    QCOMPARE(again->refusal.logText(), asked->refusal.logText());
+}
+
+void TestGuardClient::checkComesBeforeTheRead_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("supported");
+    QTest::addColumn<LoadRefusal::Cause>("cause");
+    QTest::newRow("a mesh") << m_cube << true << Cause::None;
+    QTest::newRow("zeros under a mesh's name")
+        << fixtures::writeBytes(m_dir.filePath("zeros.stl"), QByteArray(256 * 1024, '\0')) << false
+        << Cause::UnsupportedContent;
+    QTest::newRow("a suffix no reader takes") << fixtures::writeBytes(m_dir.filePath("scene.usdz"), "PK\3\4") << false
+                                              << Cause::UnsupportedExtension;
+}
+
+void TestGuardClient::checkComesBeforeTheRead()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, supported);
+    QFETCH(LoadRefusal::Cause, cause);
+    // A guard that is up: its start is not what is waited for here.
+    QVERIFY(waitFor(ask(m_cube)));
+    GuardClientTestAccess::forgetVerdicts();
+
+    const Asked asked = ask(jobFor(file, true));
+    const GuardClient::Early early = GuardClient::instance().awaitCheck(asked.ticket, 10000);
+    if (supported) {
+        QVERIFY(early.progress != GuardClient::Progress::Waiting);
+        QVERIFY(waitFor(asked));
+        QCOMPARE(asked->kind, Kind::Read);
+    } else {
+        QCOMPARE(early.progress, GuardClient::Progress::Decided);
+        QCOMPARE(early.verdict.kind, Kind::Refused);
+        QCOMPARE(early.verdict.refusal.cause, cause);
+        if (cause == Cause::UnsupportedExtension)
+            QCOMPARE(early.verdict.refusal.detail, QStringLiteral("usdz"));
+        // The callback still comes, with the same verdict.
+        QVERIFY(waitFor(asked));
+        QCOMPARE(asked->refusal.cause, cause);
+    }
 }
 
 void TestGuardClient::requestsAreAnsweredInTurn()
@@ -308,80 +444,125 @@ void TestGuardClient::requestsAreAnsweredInTurn()
     const QStringList files{m_cube, garbage, points};
     QList<Kind> kinds;
     for (int i = 0; i < files.size(); ++i)
-        GuardClient::instance().request(jobFor(files[i]), QCoreApplication::instance(), [&order, &kinds, i](const GuardVerdict &verdict) {
-            order << i;
-            kinds << verdict.kind;
-        });
+        GuardClient::instance().request(jobFor(files[i]), QCoreApplication::instance(),
+                                        [&order, &kinds, i](const GuardVerdict &verdict) {
+                                            order << i;
+                                            kinds << verdict.kind;
+                                        });
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 30000);
     QCOMPARE(order, QList<int>({0, 1, 2}));
     QCOMPARE(kinds, QList<Kind>({Kind::Read, Kind::Refused, Kind::Read}));
 }
 
-void TestGuardClient::guardKilledWhileReadingIsRestarted()
+void TestGuardClient::onlyWhatBelongsToTheFileIsRemembered_data()
 {
-    GuardClient &guard = GuardClient::instance();
-    const int starts = guard.startCount();
-    const Asked hung = ask(m_hang);
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isReading(), 10000);
-    QTest::qWait(100);
-    QVERIFY(!hung.answered());
-    QCOMPARE(::kill(pid_t(guard.processId()), SIGKILL), 0);
+    QTest::addColumn<Ending>("ending");
+    QTest::addColumn<LoadRefusal::Cause>("cause"); // None: read
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("read") << Ending::Reads << Cause::None << true;
+    QTest::newRow("the library refuses") << Ending::LibraryRefuses << Cause::LibraryError << true;
+    QTest::newRow("the reader crashes") << Ending::ReaderCrashes << Cause::ReaderCrashed << true;
+    QTest::newRow("the memory limit") << Ending::MemoryLimit << Cause::MemoryLimit << true;
+    QTest::newRow("the time limit") << Ending::TimeLimit << Cause::TimeLimit << false;
+    QTest::newRow("killed from outside") << Ending::KilledFromOutside << Cause::GuardUnavailable << false;
+    QTest::newRow("stopped from outside") << Ending::StoppedFromOutside << Cause::TimeLimit << false;
+}
 
-    QVERIFY(waitFor(hung, 10000));
-    QCOMPARE((*hung).kind, Kind::Refused);
-    QCOMPARE((*hung).reason, QStringLiteral("ended by signal 9 (SIGKILL)"));
+void TestGuardClient::onlyWhatBelongsToTheFileIsRemembered()
+{
+    QFETCH(Ending, ending);
+    QFETCH(LoadRefusal::Cause, cause);
+    QFETCH(bool, remembered);
+#ifdef SOLIDPANE_SANITIZED
+    if (ending == Ending::ReaderCrashes)
+        QSKIP("AddressSanitizer reports the reader's fault and ends the guard with its own status");
+#endif
+    QString file = m_cube;
+    switch (ending) {
+    case Ending::Reads:
+        break;
+    case Ending::LibraryRefuses:
+        file = fixtures::writeBytes(m_dir.filePath("refused.stl"), "no mesh here");
+        break;
+    case Ending::ReaderCrashes:
+        file = fixtures::writeBytes(m_dir.filePath("crash.ply"), m_ply.crash);
+        break;
+    case Ending::MemoryLimit:
+        GuardClient::instance().configure(realGuard(30, 1024));
+        file = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
+        break;
+    case Ending::TimeLimit:
+    case Ending::StoppedFromOutside:
+        GuardClient::instance().configure(realGuard(2));
+        file = m_hang;
+        break;
+    case Ending::KilledFromOutside:
+        file = m_hang;
+        break;
+    }
 
-    const Asked next = ask(m_cube);
-    QVERIFY(waitFor(next));
-    QCOMPARE((*next).kind, Kind::Read);
-    QCOMPARE(guard.startCount(), starts + 1);
+    const Asked first = ask(file);
+    if (ending == Ending::KilledFromOutside || ending == Ending::StoppedFromOutside) {
+        QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+        QTest::qWait(200);
+        QCOMPARE(::kill(pid_t(GuardClientTestAccess::processId()), ending == Ending::KilledFromOutside ? SIGKILL : SIGSTOP),
+                 0);
+    }
+    QVERIFY(waitFor(first, 40000));
+    QCOMPARE(first->refusal.cause, cause);
+    QCOMPARE(first->kind, cause == Cause::None ? Kind::Read : Kind::Refused);
+    QVERIFY(!first->remembered);
+
+    // Asked again: either remembered at once, or read anew.
+    const Asked second = ask(file);
+    if (remembered) {
+        QVERIFY(waitFor(second, 5000));
+        QVERIFY(second->remembered);
+        QCOMPARE(second->refusal.cause, cause);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+        QVERIFY(!second.answered());
+        GuardClient::instance().cancel(second.ticket);
+    }
+}
+
+void TestGuardClient::restoredTimesDoNotFoolTheMemory()
+{
+#ifdef SOLIDPANE_SANITIZED
+    QSKIP("AddressSanitizer reports the reader's fault and ends the guard with its own status");
+#endif
+    // A good file read, then overwritten in place by one that crashes its
+    // reader, of the same size and with its times set back.
+    const QString file = fixtures::writeBytes(m_dir.filePath("swapped.ply"), m_ply.good);
+    const Asked good = ask(file);
+    QVERIFY(waitFor(good));
+    QCOMPARE(good->kind, Kind::Read);
+    QTest::qWait(20);
+    QVERIFY(guardfixture::overwriteKeepingTimes(file, m_ply.crash));
+
+    const Asked swapped = ask(file);
+    QVERIFY(waitFor(swapped));
+    QVERIFY(!swapped->remembered);
+    QCOMPARE(swapped->kind, Kind::Refused);
+    QCOMPARE(swapped->refusal.cause, Cause::ReaderCrashed);
 }
 
 void TestGuardClient::cancelledReadDoesNotHoldUpTheNext()
 {
-    GuardClient &guard = GuardClient::instance();
     const Asked hung = ask(m_hang);
-    QTRY_VERIFY_WITH_TIMEOUT(guard.isReading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QTest::qWait(100);
-    const qint64 busy = guard.processId();
-    guard.cancel(hung.ticket);
+    const qint64 busy = GuardClientTestAccess::processId();
+    GuardClient::instance().cancel(hung.ticket);
 
     // Answered long before the 30 s the hung read could still take.
     const Asked next = ask(m_cube);
     QVERIFY(waitFor(next, 10000));
-    QCOMPARE((*next).kind, Kind::Read);
-    QVERIFY(guard.processId() != busy);
+    QCOMPARE(next->kind, Kind::Read);
+    QVERIFY(GuardClientTestAccess::processId() != busy);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(busy), 5000);
     QTest::qWait(100);
     QVERIFY(!hung.answered());
-}
-
-void TestGuardClient::timeLimitEndsTheRead()
-{
-    GuardClient::instance().configure(realGuard(1));
-    const Asked hung = ask(m_hang);
-    QVERIFY(waitFor(hung, 15000));
-    QCOMPARE((*hung).kind, Kind::Refused);
-    QCOMPARE((*hung).reason, QStringLiteral("time limit of 1 s exceeded"));
-    const Asked next = ask(m_cube);
-    QVERIFY(waitFor(next));
-    QCOMPARE((*next).kind, Kind::Read);
-}
-
-void TestGuardClient::memoryLimitEndsTheRead()
-{
-#ifdef SOLIDPANE_SANITIZED
-    QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
-#endif
-    GuardClient::instance().configure(realGuard(30, 1024));
-    const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
-    const Asked huge = ask(off);
-    QVERIFY(waitFor(huge));
-    QCOMPARE((*huge).kind, Kind::Refused);
-    QCOMPARE((*huge).reason, QStringLiteral("memory limit of 1024 MiB exceeded"));
-    const Asked next = ask(m_cube);
-    QVERIFY(waitFor(next));
-    QCOMPARE((*next).kind, Kind::Read);
 }
 
 void TestGuardClient::goneReceiverGetsNothing()
@@ -395,75 +576,151 @@ void TestGuardClient::goneReceiverGetsNothing()
     QVERIFY(!asked.answered());
 }
 
+void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("reason");
+
+    const auto script = [this](const char *name, const QByteArray &body) {
+        return guardfixture::writeProgram(m_dir.filePath(name), "#!/bin/sh\n" + body);
+    };
+    const QString missing = m_dir.filePath("no-such-guard");
+    QTest::newRow("missing") << missing << QStringLiteral("no guard program at %1").arg(missing);
+    const QString plain = fixtures::writeBytes(m_dir.filePath("not-executable"), "#!/bin/sh\nexit 0\n");
+    QTest::newRow("not executable") << plain << QStringLiteral("the guard program %1 is not executable").arg(plain);
+    QTest::newRow("cannot start") << guardfixture::writeProgram(m_dir.filePath("not-a-program"),
+                                                                "\x7f" "ELF but not really")
+                                  << "the guard program could not start:";
+    QTest::newRow("ends at once") << script("quits.sh", "exit 4\n")
+                                  << "the guard program ended before it was ready (ended with status 4)";
+    QTest::newRow("writes garbage first") << script("babbles.sh", "echo hello\nexec sleep 30\n")
+                                          << "the guard program wrote hello instead of its ready line";
+    QTest::newRow("answers garbage") << script("garbage.sh", "echo ready\nwhile read l; do echo nonsense; done\n")
+                                     << "the guard program answered nonsense";
+    QTest::newRow("silent once ready") << script("silent.sh", "echo ready\nexec sleep 30\n")
+                                       << "the guard program stopped answering";
+    QTest::newRow("never ready") << script("never.sh", "exec sleep 30\n")
+                                 << "the guard program did not become ready within 10 s";
+}
+
+void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, reason);
+
+    GuardClient::instance().configure(guardfixture::settingsFor(program, 5));
+    const Asked first = ask(m_cube);
+    QVERIFY(waitFor(first, 20000));
+    QCOMPARE(first->kind, Kind::Refused);
+    QCOMPARE(first->refusal.cause, Cause::GuardUnavailable);
+    QVERIFY2(first->refusal.detail.startsWith(reason), why(first));
+    QVERIFY2(first->refusal.logText().contains("guard_enabled=false"), why(first));
+    QVERIFY(testlog::linesWith("Reading without the guard").isEmpty());
+
+    // Not given up: once the program works (here: the real guard behind the
+    // same name), a later file is read after the pause.
+    QFile::remove(program);
+    QVERIFY(!guardfixture::writeProgram(program, "#!/bin/sh\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n").isEmpty());
+    QTest::qWait(1200);
+    const Asked later = ask(m_cube);
+    QVERIFY(waitFor(later, 20000));
+    QVERIFY2(later->kind == Kind::Read, why(later));
+}
+
+void TestGuardClient::switchedOffReadsAsBefore()
+{
+    GuardSettings settings = realGuard();
+    settings.enabled = false;
+    GuardClient::instance().configure(settings);
+    QVERIFY(!GuardClient::instance().isEnabled());
+    const Asked first = ask(m_cube);
+    const Asked second = ask(m_cube);
+    QVERIFY(waitFor(first));
+    QVERIFY(waitFor(second));
+    QCOMPARE(first->kind, Kind::Unguarded);
+    QCOMPARE(second->kind, Kind::Unguarded);
+    QCOMPARE(testlog::linesWith("Reading without the guard: \"switched off in the settings (guard_enabled)\"").size(),
+             1);
+    QCOMPARE(testlog::linesWith("Reading without the guard").size(), 1);
+}
+
+void TestGuardClient::blockedGuiThreadIsNotCounted()
+{
+    // A guard started while this thread cannot run: its ready line waits in
+    // the pipe past the start deadline.
+    const QString wrapper =
+        guardfixture::writeProgram(m_dir.filePath("wrapper.sh"), "#!/bin/sh\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n");
+    GuardClient::instance().configure(guardfixture::settingsFor(wrapper, 2));
+    QThread::msleep(11000);
+    const Asked afterStart = ask(m_cube);
+    QVERIFY(waitFor(afterStart));
+    QVERIFY2(afterStart->kind == Kind::Read, why(afterStart));
+
+    // A read of a moment with this thread blocked past the take deadline and
+    // the 2 s time limit: the answer was there all along.
+    GuardClientTestAccess::forgetVerdicts();
+    const Asked blocked = ask(m_cube);
+    QThread::msleep(6000);
+    QVERIFY(waitFor(blocked));
+    QVERIFY2(blocked->kind == Kind::Read, why(blocked));
+}
+
+void TestGuardClient::limitsReachTheGuard()
+{
+    // A new memory limit while a read goes on: the guard that reads it next has it.
+    const QString large = fixtures::writeBinaryStlGrid(m_dir.filePath("large.stl"), 600000);
+    GuardClient::instance().configure(realGuard(30, 2048));
+    QVERIFY(waitFor(ask(m_cube)));
+    QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(2048));
+    const Asked reading = ask(large);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    GuardClient::instance().configure(realGuard(30, 1024));
+    QVERIFY(waitFor(reading));
+    QCOMPARE(reading->kind, Kind::Read);
+    QVERIFY(waitFor(ask(m_cube)));
+    QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(1024));
+
+    // The smallest limit the settings allow is enough for the guard to start and read.
+#ifndef SOLIDPANE_SANITIZED
+    GuardClient::instance().configure(realGuard(30, guardsettings::minimumMemoryLimitMiB));
+    const Asked small = ask(m_cube);
+    QVERIFY(waitFor(small));
+    QVERIFY2(small->kind == Kind::Read, why(small));
+#endif
+}
+
 void TestGuardClient::noProcessOrDescriptorIsLeft()
 {
-    GuardClient &guard = GuardClient::instance();
     QVERIFY(waitFor(ask(m_cube)));
-    const int files = openFileCount();
+    const int files = openFiles(getpid()).size();
     for (int i = 0; i < 5; ++i) {
         // A cancelled read, a killed guard and a read each time.
         const Asked hung = ask(m_hang);
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isReading(), 10000);
-        guard.cancel(hung.ticket);
+        QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+        GuardClient::instance().cancel(hung.ticket);
         const Asked killed = ask(m_hang);
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isReading(), 10000);
-        ::kill(pid_t(guard.processId()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+        ::kill(pid_t(GuardClientTestAccess::processId()), SIGKILL);
         QVERIFY(waitFor(killed, 10000));
-        guard.forgetVerdicts();
+        GuardClientTestAccess::forgetVerdicts();
         QVERIFY(waitFor(ask(m_cube)));
     }
     QTRY_COMPARE_WITH_TIMEOUT(zombieChildren(), 0, 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(openFileCount(), files, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(openFiles(getpid()).size(), files, 5000);
 }
 
-void TestGuardClient::withoutAGuardFilesAreReadAsBefore_data()
+void TestGuardClient::hostDescriptorsStayInTheHost()
 {
-    QTest::addColumn<QString>("program");
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<QString>("line");
-
-    const QString missing = m_dir.filePath("no-such-guard");
-    QTest::newRow("switched off") << QString(SOLIDPANE_GUARD) << false
-                                  << "Reading without the guard: \"switched off in the settings (guard_enabled)\"";
-    QTest::newRow("missing") << missing << true
-                             << QStringLiteral("Reading without the guard: \"no guard program at %1\"").arg(missing);
-    const QString notAProgram = guardfixture::writeProgram(m_dir.filePath("not-a-program"), "\x7f" "ELF but not really");
-    QTest::newRow("cannot start") << notAProgram << true
-                                  << "Reading without the guard: \"the guard program could not start:";
-    const QString quitter = guardfixture::writeProgram(m_dir.filePath("quits.sh"), "#!/bin/sh\nexit 4\n");
-    QTest::newRow("ends before it is ready")
-        << quitter << true
-        << "Reading without the guard: \"the guard program ended before it was ready (ended with status 4)\"";
-    const QString silent = guardfixture::writeProgram(m_dir.filePath("silent.sh"), "#!/bin/sh\nexec sleep 30\n");
-    QTest::newRow("never ready") << silent << true
-                                 << "Reading without the guard: \"the guard program did not become ready\"";
-}
-
-void TestGuardClient::withoutAGuardFilesAreReadAsBefore()
-{
-    QFETCH(QString, program);
-    QFETCH(bool, enabled);
-    QFETCH(QString, line);
-
-    GuardSettings settings = realGuard(1);
-    settings.program = program;
-    settings.enabled = enabled;
-    GuardClient::instance().configure(settings);
-    const Asked first = ask(m_cube);
-    const Asked second = ask(m_cube);
-    QVERIFY(waitFor(first, 20000));
-    QVERIFY(waitFor(second, 20000));
-    QCOMPARE((*first).kind, Kind::Unavailable);
-    QCOMPARE((*second).kind, Kind::Unavailable);
-    QVERIFY(!GuardClient::instance().isUsable());
-    QCOMPARE(linesContaining(line), 1);
-    QCOMPARE(linesContaining("Reading without the guard"), 1);
-
-    // Back to a guard that works.
-    GuardClient::instance().configure(realGuard());
-    const Asked again = ask(m_cube);
-    QVERIFY(waitFor(again));
-    QCOMPARE((*again).kind, Kind::Read);
+    // A file the host opened without close-on-exec, as libraries still do.
+    const QString secret = fixtures::writeBytes(m_dir.filePath("host-only.txt"), "of the host");
+    const int fd = ::open(QFile::encodeName(secret).constData(), O_RDONLY);
+    QVERIFY(fd >= 0);
+    GuardClient::instance().configure(realGuard(30, 1536));
+    QVERIFY(waitFor(ask(m_cube)));
+    const QStringList guardFiles = openFiles(GuardClientTestAccess::processId());
+    ::close(fd);
+    QVERIFY(!guardFiles.isEmpty());
+    QVERIFY2(!guardFiles.contains(secret), qPrintable(guardFiles.join(' ')));
 }
 
 QTEST_GUILESS_MAIN(TestGuardClient)

@@ -65,6 +65,7 @@ void TestGuardProtocol::requestsSurviveTheLine()
     if (skipContentCheck != "-")
         request.skipContentCheck = skipContentCheck.toStdString();
     request.stepRetry = stepRetry;
+    request.check = !stepRetry;
 
     const std::string line = guardprotocol::encode(request);
     QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
@@ -77,43 +78,58 @@ void TestGuardProtocol::requestsSurviveTheLine()
     QCOMPARE(back->forceReader, request.forceReader);
     QCOMPARE(back->skipContentCheck, request.skipContentCheck);
     QCOMPARE(back->stepRetry, request.stepRetry);
+    QCOMPARE(back->check, request.check);
     // No answer decoder takes a request.
     QVERIFY(!guardprotocol::decodeAnswer(line));
 }
 
 void TestGuardProtocol::answersSurviveTheLine_data()
 {
-    QTest::addColumn<bool>("read");
+    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("way");
+    QTest::addColumn<int>("cause");
     QTest::addColumn<QByteArray>("reason");
+    const int read = int(Answer::Kind::Read);
+    const int refused = int(Answer::Kind::Refused);
+    const int library = int(Answer::Cause::Library);
     for (const Way way : {Way::Direct, Way::ForcedStep, Way::Alias, Way::AliasForcedStep})
-        QTest::addRow("read %s", guardprotocol::wayName(way)) << true << int(way) << QByteArray();
-    QTest::newRow("refused") << false << 0 << QByteArray("/m/x.stl contains unsupported content");
-    QTest::newRow("refused on two lines") << false << 0 << QByteArray("first\nsecond\ttabbed 100%");
-    QTest::newRow("refused without a reason") << false << 0 << QByteArray();
+        QTest::addRow("read %s", guardprotocol::wayName(way)) << read << int(way) << 0 << QByteArray();
+    QTest::newRow("taken") << int(Answer::Kind::Taken) << 0 << 0 << QByteArray();
+    QTest::newRow("checked, the alias passed") << int(Answer::Kind::Checked) << int(Way::Alias) << 0 << QByteArray();
+    QTest::newRow("refused") << refused << 0 << library << QByteArray("/m/x.stl contains unsupported content");
+    QTest::newRow("refused on two lines") << refused << 0 << library << QByteArray("first\nsecond\ttabbed 100%");
+    QTest::newRow("refused without a reason") << refused << 0 << library << QByteArray();
+    QTest::newRow("no reader for the extension")
+        << refused << 0 << int(Answer::Cause::UnsupportedExtension) << QByteArray("none");
+    QTest::newRow("no reader for the content")
+        << refused << 0 << int(Answer::Cause::UnsupportedContent) << QByteArray("none");
 }
 
 void TestGuardProtocol::answersSurviveTheLine()
 {
-    QFETCH(bool, read);
+    QFETCH(int, kind);
     QFETCH(int, way);
+    QFETCH(int, cause);
     QFETCH(QByteArray, reason);
 
     Answer answer;
     answer.id = 42;
-    answer.read = read;
+    answer.kind = Answer::Kind(kind);
     answer.way = Way(way);
+    answer.cause = Answer::Cause(cause);
     answer.reason = reason.toStdString();
     const std::string line = guardprotocol::encode(answer);
     QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
     const std::optional<Answer> back = guardprotocol::decodeAnswer(line);
     QVERIFY(back);
     QCOMPARE(back->id, answer.id);
-    QCOMPARE(back->read, read);
-    if (read)
+    QCOMPARE(int(back->kind), kind);
+    if (answer.kind == Answer::Kind::Read || answer.kind == Answer::Kind::Checked)
         QCOMPARE(int(back->way), way);
-    else
+    if (answer.kind == Answer::Kind::Refused) {
         QCOMPARE(back->reason, answer.reason);
+        QCOMPARE(int(back->cause), cause);
+    }
 }
 
 void TestGuardProtocol::malformedLinesAreRefused_data()
@@ -136,6 +152,8 @@ void TestGuardProtocol::malformedLinesAreRefused_data()
     QTest::newRow("answer: read without way") << QByteArray("read\t1") << false;
     QTest::newRow("answer: no id") << QByteArray("refused") << false;
     QTest::newRow("answer: ready line") << QByteArray("ready") << false;
+    QTest::newRow("answer: unknown cause") << QByteArray("refused\t1\tcause=sideways") << false;
+    QTest::newRow("answer: checked without way") << QByteArray("checked\t1") << false;
 }
 
 void TestGuardProtocol::malformedLinesAreRefused()

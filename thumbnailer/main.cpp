@@ -63,6 +63,13 @@ template <typename Meanwhile> GuardVerdict readThroughGuard(const GuardJob &job,
     meanwhile();
     if (!verdict)
         loop.exec();
+    if (!verdict) {
+        // The loop ended without an answer (the application is quitting).
+        GuardVerdict none;
+        none.refusal.cause = LoadRefusal::Cause::GuardUnavailable;
+        none.refusal.detail = QStringLiteral("no verdict came");
+        return none;
+    }
     return *verdict;
 }
 
@@ -108,7 +115,7 @@ int main(int argc, char **argv)
     // The engine is made while the guard reads.
     const GuardVerdict verdict = readThroughGuard(job, [&] { created = view.create(up, &error); });
     if (verdict.kind == GuardVerdict::Kind::Refused)
-        return fail(QStringLiteral("%1: %2").arg(args.input, verdict.reason));
+        return fail(QStringLiteral("%1: %2").arg(args.input, verdict.refusal.logText()));
     if (!created)
         return fail(QStringLiteral("cannot render without a display: %1 (Mesa's EGL, the Debian package "
                                    "libegl-mesa0, renders without one)")

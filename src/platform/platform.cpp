@@ -220,7 +220,36 @@ std::uint64_t peakResidentMemory()
                                                                                     : 0;
 }
 
+std::optional<FileIdentity> fileIdentity(const std::string &)
+{
+    return std::nullopt;
+}
+
+void closeInheritedDescriptorsOnExec() {}
+
 #else
+
+std::optional<FileIdentity> fileIdentity(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    FileIdentity identity;
+    identity.volume = std::uint64_t(info.st_dev);
+    identity.fileLow = std::uint64_t(info.st_ino);
+    identity.size = std::uint64_t(info.st_size);
+    identity.modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changed = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return identity;
+}
+
+void closeInheritedDescriptorsOnExec()
+{
+    struct rlimit limit {};
+    const int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? int(limit.rlim_cur) : 1024;
+    for (int fd = 3; fd < top; ++fd)
+        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
 
 Result moduleFolder(const void *address, std::size_t bufferUnits)
 {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -45,6 +46,26 @@ bool linkOrCopy(const std::string &source, const std::string &target);
 // else; a folder another local user made or can change is refused. Windows
 // keeps temporary folders per user, so there the folders are only created.
 bool ensurePrivateFolder(const std::string &base, const std::string &relative);
+
+// What identifies a file and its content as far as the system tells.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t fileHigh = 0;
+    std::uint64_t fileLow = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+    bool operator==(const FileIdentity &other) const
+    {
+        return volume == other.volume && fileHigh == other.fileHigh && fileLow == other.fileLow
+            && size == other.size && modified == other.modified && changed == other.changed;
+    }
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+std::optional<FileIdentity> fileIdentity(const std::string &path);
+
+// Marks every descriptor above standard error close-on-exec.
+void closeInheritedDescriptorsOnExec();
 
 // Text of the suffix of a path's file name (after the last dot), or empty.
 std::string suffixOf(const std::string &path);

@@ -10,6 +10,25 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>
+#include <fcntl.h>
+
+// What tests see of the guard client beyond its interface: the running
+// guard's process id (0 when none), whether it is reading a request, how many
+// guards were started, and forgetting every verdict.
+class GuardClientTestAccess
+{
+public:
+    static qint64 processId()
+    {
+        const GuardClient &client = GuardClient::instance();
+        return client.m_process ? client.m_process->processId() : 0;
+    }
+    static bool isReading() { return GuardClient::instance().m_current.has_value(); }
+    static int startCount() { return GuardClient::instance().m_starts; }
+    static void forgetVerdicts() { GuardClient::instance().m_verdicts.clear(); }
+};
+
 namespace guardfixture {
 
 inline GuardSettings settingsFor(const QString &program, int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
@@ -33,6 +52,48 @@ inline Files write(const QString &folder)
     const QDir dir(folder);
     return {fixtures::writeAsciiStlCube(dir.filePath("cube.stl")),
             malformed::writeOpeningNoise(dir.filePath("hang.3ds"), 7)};
+}
+
+// The bytes of a PLY file that crashes its reader (it reads past its points),
+// and of a good point cloud of exactly the same size.
+struct SameSizePly
+{
+    QByteArray crash;
+    QByteArray good;
+};
+inline SameSizePly sameSizePly(const QString &folder)
+{
+    SameSizePly pair;
+    QFile crash(malformed::writeOpeningNoise(QDir(folder).filePath("crash-source.ply"), 11));
+    QFile good(fixtures::writePlyPointCloud(QDir(folder).filePath("good-source.ply"), 100));
+    if (!crash.open(QIODevice::ReadOnly) || !good.open(QIODevice::ReadOnly))
+        return pair;
+    pair.crash = crash.readAll();
+    pair.good = good.readAll();
+    // The header's comment takes up the difference.
+    const int missing = int(pair.crash.size() - pair.good.size());
+    const int comment = pair.good.indexOf("format ");
+    if (missing < 10 || comment < 0)
+        return SameSizePly();
+    pair.good.insert(comment, "comment " + QByteArray(missing - 9, 'x') + "\n");
+    return pair;
+}
+
+// Writes `bytes` over the file in place (the same inode), then sets its
+// access and modification times back to what they were, to the nanosecond,
+// as `cp -p` and `rsync -t` do. Only the change time tells.
+inline bool overwriteKeepingTimes(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
 }
 
 // `body` written as an executable file; empty when it could not be written.
