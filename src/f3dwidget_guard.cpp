@@ -156,9 +156,10 @@ bool F3DWidget::addGuardedWay()
         logRefusal(m_refusal, m_refusalRemembered);
         return false;
     }
-    const bool step = guardprotocol::forcesStep(m_guardWay);
-    m_forceReader = step ? std::optional<std::string>(guardprotocol::stepReader) : m_argForceReader;
-    return tryAdd(step ? "Retry loading STEP with forced reader failed" : "Error loading model");
+    // Only the way the guard read it: the view's context never sees another reader's attempt.
+    m_forceReader = guardprotocol::forcesStep(m_guardWay) ? std::optional<std::string>(guardprotocol::stepReader)
+                                                          : m_argForceReader;
+    return tryAdd("Error loading model");
 }
 
 void F3DWidget::setLoadingTextVisible(bool visible)

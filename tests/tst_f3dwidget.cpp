@@ -1,6 +1,7 @@
 // The 3D view on a real OpenGL context (Xvfb + llvmpipe): engine lifecycle,
 // painting on request, loading with its probe and fallbacks, path aliases.
 
+#include "guardfixture.h"
 #include "f3dlib.h"
 #include "f3dwidget.h"
 #include "fixtures.h"
@@ -120,6 +121,7 @@ private:
 
 void TestF3DWidget::initTestCase()
 {
+    guardfixture::switchOff();
     QVERIFY(m_dir.isValid());
     // Aliases and the private fallback folder go into this test's own folder.
     QVERIFY(QDir(m_dir.path()).mkpath("tmp") && QDir(m_dir.path()).mkpath("cache"));

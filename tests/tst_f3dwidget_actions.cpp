@@ -1,6 +1,7 @@
 // What the 3D view does on a real engine besides loading: animation playback,
 // clipboard copies, mouse, wheel and key actions, and node visibility.
 
+#include "guardfixture.h"
 #include "f3dlib.h"
 #include "fixtures.h"
 #include "loadedview.h"
@@ -87,6 +88,7 @@ private:
 
 void TestF3DWidgetActions::initTestCase()
 {
+    guardfixture::switchOff();
     QVERIFY(m_dir.isValid());
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_animated = fixtures::writeAnimatedGltf(m_dir.filePath("animated.gltf"));

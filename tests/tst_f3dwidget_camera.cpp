@@ -1,6 +1,7 @@
 // Plugin arguments, option access and camera navigation of the 3D view, on a
 // real engine.
 
+#include "guardfixture.h"
 #include "f3dlib.h"
 #include "fixtures.h"
 #include "loadedview.h"
@@ -62,6 +63,7 @@ private:
 
 void TestF3DWidgetCamera::initTestCase()
 {
+    guardfixture::switchOff();
     QVERIFY(m_dir.isValid());
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_cameras = fixtures::writeGltfWithCameras(m_dir.filePath("cameras.gltf"));

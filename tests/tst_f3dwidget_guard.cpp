@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -76,7 +78,12 @@ private slots:
     void anotherFileOrAGoneViewEndsTheWait();
     void onlyTheGuardsWayIsTried_data();
     void onlyTheGuardsWayIsTried();
-    void withoutAGuardLoadsAsBefore();
+    void withoutAGuardNothingIsRead();
+    void fileChangedAfterTheVerdictIsJudgedAgain_data();
+    void fileChangedAfterTheVerdictIsJudgedAgain();
+    void loadReadsNothingOfTheFile_data();
+    void loadReadsNothingOfTheFile();
+    void refusalFromMemorySaysSo();
 
 private:
     QString fakeGuard(const QByteArray &way);
@@ -262,16 +269,137 @@ void TestF3DWidgetGuard::onlyTheGuardsWayIsTried()
         QCOMPARE(linesWith("Error loading model").size(), 1);
 }
 
-void TestF3DWidgetGuard::withoutAGuardLoadsAsBefore()
+void TestF3DWidgetGuard::withoutAGuardNothingIsRead()
 {
+    // A guard that is not there judges nothing: the file is refused, and the
+    // reason names the switch that reads without it.
     const QString missing = m_dir.filePath("no-guard-here");
     GuardClient::instance().configure(guardfixture::settingsFor(missing));
     Shown shown(m_cube);
-    QVERIFY(shown.ended(30000));
-    QCOMPARE(shown.loaded->count(), 1);
-    QCOMPARE(linesWith("Reading without the guard").size(), 1);
-    QCOMPARE(linesWith("Reading without the guard")[0],
-             QStringLiteral("[SolidPane] Reading without the guard: \"no guard program at %1\"").arg(missing));
+    QVERIFY(!shown.accepted);
+    QVERIFY(!F3DWidgetTestAccess::hasEngine(*shown.view));
+    const QStringList lines = linesWith("Guard refused the file:");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(QStringLiteral("no guard program at %1").arg(missing)), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains("guard_enabled=false"), qPrintable(lines[0]));
+    QVERIFY(linesWith("Reading without the guard").isEmpty());
+}
+
+void TestF3DWidgetGuard::fileChangedAfterTheVerdictIsJudgedAgain_data()
+{
+    QTest::addColumn<bool>("stillWritten"); // touched again and again, or replaced once
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("replaced by a file that crashes its reader") << false << "\"ended by signal 11 (SIGSEGV)\"";
+    QTest::newRow("still being written") << true << "\"the file changed while it was being read\"";
+}
+
+void TestF3DWidgetGuard::fileChangedAfterTheVerdictIsJudgedAgain()
+{
+    QFETCH(bool, stillWritten);
+    QFETCH(QString, reason);
+#ifdef SOLIDPANE_SANITIZED
+    if (!stillWritten)
+        QSKIP("AddressSanitizer reports the reader's fault and ends the guard with its own status");
+#endif
+    const guardfixture::SameSizePly ply = guardfixture::sameSizePly(m_dir.path());
+    const QString file = fixtures::writeBytes(m_dir.filePath(stillWritten ? "written.ply" : "replaced.ply"), ply.good);
+    QVERIFY(!file.isEmpty());
+
+    // Accepted and judged while the view is not shown yet: the add waits for the show.
+    QWidget frame;
+    frame.resize(320, 240);
+    auto *view = new F3DWidget(&frame);
+    view->setGeometry(0, 0, 320, 240);
+    QSignalSpy loaded(view, &F3DWidget::sigLoaded);
+    QSignalSpy errors(view, &F3DWidget::sigError);
+    QVERIFY(view->load(file, {}));
+    QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::judged(*view), 30000);
+
+    QTimer writer;
+    const QByteArray name = QFile::encodeName(file);
+    connect(&writer, &QTimer::timeout, [&name] { ::utimensat(AT_FDCWD, name.constData(), nullptr, 0); });
+    if (stillWritten) {
+        writer.start(5);
+        QTest::qWait(20);
+    } else {
+        QVERIFY(guardfixture::overwriteKeepingTimes(file, ply.crash));
+    }
+    frame.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() || !errors.isEmpty(), 60000);
+    writer.stop();
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(!linesWith("File changed since the guard read it, reading it again:").isEmpty());
+    const QStringList lines = linesWith("Guard refused the file:");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(reason), qPrintable(lines[0]));
+}
+
+void TestF3DWidgetGuard::loadReadsNothingOfTheFile_data()
+{
+    // Files as a download leaves them while it is still preallocated: a check
+    // of their content reads all of them.
+    QTest::addColumn<QString>("file");
+    const qint64 size = 48 << 20;
+    for (const char *suffix : {"stl", "dae", "fbx", "off", "3mf"}) {
+        const QString path = m_dir.filePath(QStringLiteral("zeros.%1").arg(suffix));
+        QFile zeros(path);
+        QVERIFY(zeros.open(QIODevice::WriteOnly) && zeros.resize(size));
+        QTest::newRow(qPrintable(QStringLiteral("zeros .%1").arg(suffix))) << path;
+    }
+    QByteArray noise(size, '\0');
+    quint32 state = 7;
+    for (char &byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = char(state >> 24);
+    }
+    QTest::newRow("random bytes .glb") << fixtures::writeBytes(m_dir.filePath("noise.glb"), noise);
+}
+
+void TestF3DWidgetGuard::loadReadsNothingOfTheFile()
+{
+    QFETCH(QString, file);
+    // The guard is up, as it is after the first viewer.
+    QVERIFY(Shown(m_cube).ended(30000));
+    testlog::lines.clear();
+
+    const auto bytesRead = [] {
+        QFile io(QStringLiteral("/proc/self/io"));
+        if (!io.open(QIODevice::ReadOnly))
+            return qint64(-1);
+        for (const QByteArray &line : io.readAll().split('\n'))
+            if (line.startsWith("rchar: "))
+                return line.mid(7).toLongLong();
+        return qint64(-1);
+    };
+    const qint64 before = bytesRead();
+    QVERIFY(before >= 0);
+    Shown shown(file);
+    const qint64 read = bytesRead() - before;
+    QVERIFY2(read < (4 << 20), qPrintable(QStringLiteral("the host read %1 bytes").arg(read)));
+
+    // Judged by the guard: refused, now or after the view was shown.
+    if (shown.accepted) {
+        QVERIFY(shown.ended(60000));
+        QCOMPARE(shown.loaded->count(), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(linesWith("Guard refused the file:").size(), 1, 60000);
+}
+
+void TestF3DWidgetGuard::refusalFromMemorySaysSo()
+{
+    const QString garbage = fixtures::writeBytes(m_dir.filePath("twice.stl"), "no mesh here");
+    for (int i = 0; i < 2; ++i) {
+        // The second is refused while `load` waits for the guard's check.
+        Shown shown(garbage, {"--scene.skip_content_check=1"});
+        QCOMPARE(shown.accepted, i == 0);
+        if (shown.accepted)
+            QVERIFY(shown.ended(30000));
+    }
+    const QStringList lines = linesWith("Guard refused the file:");
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(!lines[0].endsWith("(remembered)"), qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith("(remembered)"), qPrintable(lines[1]));
 }
 
 QTEST_MAIN(TestF3DWidgetGuard)

@@ -1,6 +1,7 @@
 // The 3D view on a screen scaled by 2: the picture fills the whole view.
 
 #include "fixtures.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ private slots:
 
 void TestF3DWidgetScaled::pictureFillsTheFramebuffer()
 {
+    guardfixture::switchOff();
     QTemporaryDir dir;
     LoadedView loaded(QSize(320, 240));
     QVERIFY(loaded.open(fixtures::writeAsciiStlCube(dir.filePath("cube.stl"))));

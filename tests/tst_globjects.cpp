@@ -2,6 +2,7 @@
 // contexts, no object left in the share group once an engine has gone, and
 // reloads, copies and engine destruction that never touch another context.
 
+#include "guardfixture.h"
 #include "f3dwidget.h"
 #include "fixtures.h"
 #include "glcontextscope.h"
@@ -208,6 +209,7 @@ private:
 
 void TestGLObjects::initTestCase()
 {
+    guardfixture::switchOff();
     QVERIFY(m_dir.isValid());
     const QDir dir(m_dir.path());
     QVERIFY(!fixtures::writeAsciiStlCube(dir.filePath("cube.stl")).isEmpty());

@@ -44,7 +44,8 @@ class TestGuardedPreview : public QObject
 private slots:
     void initTestCase();
     void hostSurvivesReaderFaults();
-    void withoutItsGuardThePluginLoadsAsBefore();
+    void zeroFilledFilesNeverReachTheHost();
+    void withoutItsGuardThePluginRefusesUntilSwitchedOff();
 
 private:
     Run runEach(const QString &plugin, const QStringList &files, const QStringList &extra = {});
@@ -166,7 +167,37 @@ void TestGuardedPreview::hostSurvivesReaderFaults()
     QCOMPARE(frame.size(), QSize(320, 240));
 }
 
-void TestGuardedPreview::withoutItsGuardThePluginLoadsAsBefore()
+void TestGuardedPreview::zeroFilledFilesNeverReachTheHost()
+{
+    // Preallocated downloads: only zeros so far, which a reader's check of the
+    // content reads whole. Only the guard reads them.
+    const QString plugin = copyPluginFolder(SOLIDPANE_PLUGIN, m_dir.filePath("zeros"));
+    QVERIFY(!plugin.isEmpty());
+    QStringList files;
+    for (const char *suffix : {"stl", "dae", "3mf"}) {
+        QFile zeros(QDir(m_files).filePath(QStringLiteral("download.%1").arg(suffix)));
+        QVERIFY(zeros.open(QIODevice::WriteOnly) && zeros.resize(qint64(256) << 20));
+        files << zeros.fileName();
+    }
+    files << fixtures::writeBinaryStlGrid(QDir(m_files).filePath("good.stl"), 10000);
+
+    const Run run = runEach(plugin, files);
+    QVERIFY2(run.finished, qPrintable(run.err.right(3000)));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.rows.size(), files.size());
+    for (int i = 0; i < files.size(); ++i) {
+        const bool good = i == files.size() - 1;
+        QVERIFY2(run.rows[i].outcome == (good ? "shown" : "refused"), qPrintable(run.rows[i].path));
+        QVERIFY2(run.rows[i].ms <= guardsettings::defaultTimeLimitSeconds * 1000, qPrintable(run.rows[i].path));
+    }
+    QCOMPARE(run.err.count("Guard refused the file: \"no reader recognises the content\""), 3);
+#ifndef SOLIDPANE_SANITIZED
+    // The host never held a file: one read of them would need more than this.
+    QVERIFY2(run.peakMiB > 0 && run.peakMiB < 500, qPrintable(QString::number(run.peakMiB)));
+#endif
+}
+
+void TestGuardedPreview::withoutItsGuardThePluginRefusesUntilSwitchedOff()
 {
     // The plugin alone in its folder: no guard beside it.
     const QString folder = m_dir.filePath("alone");
@@ -176,6 +207,17 @@ void TestGuardedPreview::withoutItsGuardThePluginLoadsAsBefore()
     const QString cube = fixtures::writeAsciiStlCube(QDir(m_files).filePath("cube.stl"));
     const QString points = fixtures::writePlyPointCloud(QDir(m_files).filePath("points.ply"), 300);
 
+    // Nothing is read without the guard unless the settings say so.
+    const Run refused = runEach(plugin, {cube, points});
+    QVERIFY(refused.finished);
+    QCOMPARE(refused.rows.size(), 2);
+    for (const Row &row : refused.rows)
+        QCOMPARE(row.outcome, QStringLiteral("refused"));
+    QCOMPARE(refused.err.count(QStringLiteral("no guard program at %1").arg(guardsettings::programIn(folder))), 2);
+    QCOMPARE(refused.err.count("(guard_enabled=false reads without it)"), 2);
+    QVERIFY(!refused.err.contains("Reading without the guard"));
+
+    QSettings(QDir(folder).filePath("solidpane.ini"), QSettings::IniFormat).setValue(guardsettings::enabledKey, false);
     const Run run = runEach(plugin, {cube, points});
     QVERIFY(run.finished);
     QCOMPARE(run.status, 0);
@@ -183,8 +225,7 @@ void TestGuardedPreview::withoutItsGuardThePluginLoadsAsBefore()
     QCOMPARE(run.rows[0].outcome, QStringLiteral("shown"));
     QCOMPARE(run.rows[1].outcome, QStringLiteral("shown"));
     QCOMPARE(run.err.count("Reading without the guard:"), 1);
-    QVERIFY(run.err.contains(
-        QStringLiteral("Reading without the guard: \"no guard program at %1\"").arg(guardsettings::programIn(folder))));
+    QVERIFY(run.err.contains("Reading without the guard: \"switched off in the settings (guard_enabled)\""));
 }
 
 QTEST_GUILESS_MAIN(TestGuardedPreview)

@@ -1,6 +1,7 @@
 // Random settings files and random plugin argument lists (fixed seeds): loading
 // them never crashes, and whatever is read back is a value the plugin accepts.
 
+#include "guardfixture.h"
 #include "displaysettings.h"
 #include "fixtures.h"
 #include "loadedview.h"
@@ -56,6 +57,7 @@ private:
 
 void TestInputFuzz::initTestCase()
 {
+    guardfixture::switchOff();
     QVERIFY(m_dir.isValid());
     testlog::install();
 }

@@ -136,6 +136,9 @@ void TestPluginPreview::initTestCase()
     qputenv("TMPDIR", QFile::encodeName(m_dir.filePath("tmp")));
     const QString pluginFile = m_dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
     QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, pluginFile));
+    // Its guard beside it, as it is installed.
+    QVERIFY(QFile::copy(QFileInfo(SOLIDPANE_PLUGIN).dir().filePath("solidpane-guard"),
+                        m_dir.filePath("plugin/solidpane-guard")));
     m_iniFile = m_dir.filePath("plugin/solidpane.ini");
     m_loader.setFileName(pluginFile);
     m_plugin = qobject_cast<ViewerPluginInterface *>(m_loader.instance());

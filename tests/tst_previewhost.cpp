@@ -68,6 +68,9 @@ void TestPreviewHost::initTestCase()
     // A copy of its own keeps this run's settings file in the test's folder.
     m_plugin = m_dir.filePath("plugin/" + QFileInfo(SOLIDPANE_PLUGIN).fileName());
     QVERIFY(QFile::copy(SOLIDPANE_PLUGIN, m_plugin));
+    // With its guard beside it, as it is installed.
+    QVERIFY(QFile::copy(QFileInfo(SOLIDPANE_PLUGIN).dir().filePath("solidpane-guard"),
+                        m_dir.filePath("plugin/solidpane-guard")));
     QVERIFY(QDir().mkpath(SCREENSHOT_DIR));
     // The checks of the view's centre want the view across the whole window.
     keepSidebarVisible(false);

@@ -133,12 +133,13 @@ void TestViewerCycles::openFilesAndAliasesDoNotGrow()
         QVERIFY2(cycle(host, model, &why), qPrintable(model.path + ": " + why));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const int openBefore = openFileCount();
-    QVERIFY(QFileInfo(m_dir.filePath("tmp/Skimo/autodel")).isDir());
     if (guarded) {
-        // Aliases were made for the early check and offered to the guard.
+        // The guard and the view open every path by its bytes: no alias is made.
         QVERIFY(logLines.filter("Reading without the guard").isEmpty());
-        QCOMPARE(logLines.filter("Guard refused the file:").size(), 1);
+        QVERIFY(logLines.filter("Retry loading via alias:").isEmpty());
+        QCOMPARE(logLines.filter("Guard refused the file:").size(), 2);
     } else {
+        QVERIFY(QFileInfo(m_dir.filePath("tmp/Skimo/autodel")).isDir());
         // Both ways to an alias were taken: the early check's and the retry on the view's context.
         QVERIFY(!logLines.filter("[SolidPane] Retry loading via alias:").isEmpty());
     }

@@ -40,6 +40,15 @@ inline GuardSettings settingsFor(const QString &program, int timeLimitSeconds = 
     return settings;
 }
 
+// The guard switched off, as the settings switch it off: tests of the view's
+// own loading read every file in the test's process.
+inline void switchOff()
+{
+    GuardSettings settings;
+    settings.enabled = false;
+    GuardClient::instance().configure(settings);
+}
+
 struct Files
 {
     QString cube;

@@ -44,6 +44,8 @@ public:
     static void tick(F3DWidget &view, qint64 elapsedMs) { view.advanceAnimation(elapsedMs); }
     static bool loadPending(const F3DWidget &view) { return view.m_loadPending; }
     static bool hasEngine(const F3DWidget &view) { return bool(view.m_engine); }
+    // Whether the guard's verdict on the accepted file has come.
+    static bool judged(const F3DWidget &view) { return view.m_guardRead != F3DWidget::GuardRead::Waiting; }
     // The nodes' visibility as recorded when the file was first added.
     static QHash<int, bool> &firstLoadVisibility(F3DWidget &view) { return view.m_nodeVisibility; }
     static void setLoadPending(F3DWidget &view, bool pending) { view.m_loadPending = pending; }
