@@ -50,8 +50,8 @@ extern const char *const timeLimitKey;
 // Half of the installed memory: a file that needs more in the reader cannot
 // also be shown by the host. 4 GiB when the system does not say.
 qint64 defaultMemoryLimitMiB();
-// The guard itself, with the library's readers loaded, needs about 60 MiB
-// of data; below this it could not start.
+// The guard starts under 16 MiB and reads a small mesh under 24 MiB; a
+// smaller limit than this would refuse ordinary files.
 constexpr qint64 minimumMemoryLimitMiB = 256;
 // The installed memory (1 TiB when the system does not say): a larger limit is none.
 qint64 maximumMemoryLimitMiB();
