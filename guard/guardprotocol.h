@@ -57,6 +57,7 @@ std::optional<Answer> decodeAnswer(std::string_view line);
 constexpr std::string_view readyLine = "ready";
 // The exit status of a guard whose allocation failed under its memory limit.
 constexpr int memoryExitCode = 86;
+constexpr int limitExitCode = 87; // the exit status of a guard whose memory limit could not be set
 
 // Field values travel percent-encoded: '%', tabs, line ends and other control
 // bytes become %XX, every other byte stays as it is.

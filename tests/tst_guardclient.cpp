@@ -370,9 +370,6 @@ void TestGuardClient::timeLimitEndsTheRead()
 
 void TestGuardClient::memoryLimitEndsTheRead()
 {
-#ifdef SOLIDPANE_SANITIZED
-    QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
-#endif
     GuardClient::instance().configure(realGuard(30, 1024));
     const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
     const Asked huge = ask(off);
