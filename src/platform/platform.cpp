@@ -366,8 +366,9 @@ void closeInheritedDescriptorsOnExec()
     if (::syscall(SYS_close_range, 3u, ~0u, closeRangeCloexec) == 0)
         return;
 #endif
-    // Every descriptor that can be open lies below the soft limit (or the
-    // kernel's default ceiling of descriptors, when there is no limit).
+    // Descriptors are numbered below the soft limit (without one, below the
+    // kernel's default ceiling); one opened before the limit was lowered can
+    // lie above it and is missed.
     struct rlimit descriptors {};
     rlim_t end = 1 << 20;
     if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
