@@ -403,9 +403,12 @@ void checkFileIdentity(const fs::path &folder)
     const fs::path file = folder / "identity.ply", other = folder / "other.ply";
     writeFile(file, "ply first\n");
     writeFile(other, "ply first\n");
+    check(!platform::fileIdentity(textOf(folder / "missing.ply")), "missing file has no identity");
     const auto first = platform::fileIdentity(textOf(file));
     const auto again = platform::fileIdentity(textOf(file));
     check(first && again && *first == *again && first->size == 10, "same file, same identity", describe(first));
+    if (!first)
+        return;
     const auto another = platform::fileIdentity(textOf(other));
     check(another && *another != *first, "another file, another identity", describe(another));
 #ifndef _WIN32
@@ -414,9 +417,6 @@ void checkFileIdentity(const fs::path &folder)
     const auto linked = platform::fileIdentity(textOf(link));
     check(linked && *linked == *first, "a link stands for its file", describe(linked));
 #endif
-    check(!platform::fileIdentity(textOf(folder / "missing.ply")), "missing file has no identity");
-    if (!first)
-        return;
 
     // Rewritten in place with the same size, its modification time put back:
     // only the change time tells (it moves on in steps of the system's clock tick).
@@ -430,7 +430,7 @@ void checkFileIdentity(const fs::path &folder)
     check(restored && rewritten && rewritten->volume == first->volume && rewritten->fileLow == first->fileLow
               && rewritten->fileHigh == first->fileHigh && rewritten->size == first->size
               && rewritten->modified == first->modified,
-          "rewritten file keeps its name, size and modification time", describe(rewritten));
+          "rewritten file keeps its id, size and modification time", describe(rewritten));
     if (rewritten && rewritten->changed == first->changed && underWine())
         std::printf("NOTE Wine does not keep a change time apart from the modification time: the rewritten file "
                     "has the identity it had\n");
