@@ -56,20 +56,17 @@ int main(int argc, char **argv)
         if (i + 1 >= argc || !parseCount(argv[++i], target))
             return usage((arg + " needs a number").c_str());
     }
+    if (memoryLimitMiB > (~0ull >> 20))
+        return usage("--memory-limit-mib is too large");
 
     std::FILE *answers = platform::reserveStandardOutput();
     if (!answers)
         return usage("cannot keep standard output for answers");
     if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
         return 3;
-#ifdef __SANITIZE_ADDRESS__
-    // AddressSanitizer's shadow memory counts against a data limit: the
-    // sanitizer's build of the guard reads without one.
-    memoryLimitMiB = 0;
-#endif
-    // Without its limit the guard would read what it is there to keep out.
+    // A guard without its limit would let a file take the machine's memory.
     if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20)) {
-        std::fprintf(stderr, "solidpane-guard: the memory limit could not be set\n");
+        std::fprintf(stderr, "solidpane-guard: the memory limit of %llu MiB could not be set\n", memoryLimitMiB);
         return guardprotocol::limitExitCode;
     }
     std::set_new_handler(&memoryExhausted);

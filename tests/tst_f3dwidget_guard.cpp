@@ -168,10 +168,6 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
     QFETCH(int, timeLimitSeconds);
     QFETCH(qint64, memoryLimitMiB);
     QFETCH(QString, reason);
-#ifdef SOLIDPANE_SANITIZED
-    if (memoryLimitMiB > 0)
-        QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
-#endif
     GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
 
     Shown shown(file, args);

@@ -12,6 +12,8 @@
 
 #include <csignal>
 
+#include <sys/resource.h>
+
 using guardprotocol::Way;
 using Kind = guardprotocol::Answer::Kind;
 using Cause = guardprotocol::Answer::Cause;
@@ -74,6 +76,18 @@ QByteArray requestLine(std::uint64_t id, const QString &path, const QString &ali
     return QByteArray::fromStdString(guardprotocol::encode(request));
 }
 
+// This process's data size (VmData) in bytes, the measure of the data limit.
+quint64 dataSize()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmData:"))
+            return line.mid(7).trimmed().split(' ').value(0).toULongLong() * 1024;
+    return 0;
+}
+
 bool processExists(qint64 pid)
 {
     return QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
@@ -93,6 +107,8 @@ private slots:
     void checksBeforeItReads_data();
     void checksBeforeItReads();
     void memoryLimitEndsTheGuard();
+    void withoutItsMemoryLimitTheGuardReadsNothing_data();
+    void withoutItsMemoryLimitTheGuardReadsNothing();
     void endsWithItsParent();
 
 private:
@@ -203,9 +219,6 @@ void TestGuard::checksBeforeItReads()
 
 void TestGuard::memoryLimitEndsTheGuard()
 {
-#ifdef SOLIDPANE_SANITIZED
-    QSKIP("The sanitizer's build of the guard reads without a memory limit (its shadow memory would count against it)");
-#endif
     // A reader that believes the header asks for about 15 GB at once.
     const QString off = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
     QVERIFY(!off.isEmpty());
@@ -220,6 +233,51 @@ void TestGuard::memoryLimitEndsTheGuard()
     QCOMPARE(small.exitCode, 0);
     QCOMPARE(small.answers.size(), 1);
     QCOMPARE(small.answers[0].kind, Kind::Read);
+}
+
+void TestGuard::withoutItsMemoryLimitTheGuardReadsNothing_data()
+{
+    QTest::addColumn<QString>("limitMiB");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("ready");
+    QTest::newRow("a limit above the hard one") << "1048576" << guardprotocol::limitExitCode << false;
+    QTest::newRow("a limit below it") << "1024" << 0 << true;
+}
+
+void TestGuard::withoutItsMemoryLimitTheGuardReadsNothing()
+{
+    QFETCH(QString, limitMiB);
+    QFETCH(int, exitCode);
+    QFETCH(bool, ready);
+    // A hard data limit a few GiB above this process's data size (which under
+    // AddressSanitizer holds the same shadow memory as the guard's) lets the
+    // guard start but not raise its limit 1 TiB above its own.
+    const quint64 hard = dataSize() + (quint64(4) << 30);
+    QVERIFY(hard > (quint64(4) << 30));
+    QProcess guard;
+    guard.setProgram(QStringLiteral(SOLIDPANE_GUARD));
+    guard.setArguments({"--memory-limit-mib", limitMiB});
+    guard.setChildProcessModifier([hard] {
+        const struct rlimit limit = {rlim_t(hard), rlim_t(hard)};
+        setrlimit(RLIMIT_DATA, &limit);
+    });
+    guard.start();
+    QVERIFY(guard.waitForStarted());
+    guard.write(requestLine(1, m_cube));
+    guard.closeWriteChannel();
+    QVERIFY(guard.waitForFinished(60000));
+    QCOMPARE(guard.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(guard.exitCode(), exitCode);
+    const QList<QByteArray> out = guard.readAllStandardOutput().split('\n');
+    QCOMPARE(out.value(0) == QByteArray::fromStdString(std::string(guardprotocol::readyLine)), ready);
+    int read = 0;
+    for (const QByteArray &line : out)
+        if (auto answer = guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size()))))
+            read += answer->kind == Kind::Read ? 1 : 0;
+    QCOMPARE(read, ready ? 1 : 0);
+    const QByteArray err = guard.readAllStandardError();
+    QVERIFY2(err.contains("solidpane-guard: the memory limit of " + limitMiB.toUtf8() + " MiB could not be set") != ready,
+             err.constData());
 }
 
 void TestGuard::endsWithItsParent()

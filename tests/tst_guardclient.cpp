@@ -681,12 +681,10 @@ void TestGuardClient::limitsReachTheGuard()
     QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(1024));
 
     // The smallest limit the settings allow is enough for the guard to start and read.
-#ifndef SOLIDPANE_SANITIZED
     GuardClient::instance().configure(realGuard(30, guardsettings::minimumMemoryLimitMiB));
     const Asked small = ask(m_cube);
     QVERIFY(waitFor(small));
     QVERIFY2(small->kind == Kind::Read, why(small));
-#endif
 }
 
 void TestGuardClient::noProcessOrDescriptorIsLeft()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #else
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,6 +23,15 @@
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SOLIDPANE_PLATFORM_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SOLIDPANE_PLATFORM_ASAN 1
 #endif
 #endif
 
@@ -86,6 +97,12 @@ std::wstring nativeWide(const std::string &path)
 #endif
 
 } // namespace
+
+bool FileIdentity::operator==(const FileIdentity &other) const
+{
+    return volume == other.volume && fileHigh == other.fileHigh && fileLow == other.fileLow && size == other.size
+        && modified == other.modified && changed == other.changed;
+}
 
 std::string suffixOf(const std::string &path)
 {
@@ -157,6 +174,45 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::optional<FileIdentity> fileIdentity(const std::string &path)
+{
+    // Attributes only, sharing everything: a file another program holds open
+    // (even for writing or deleting) can still be examined. The backup flag
+    // lets a folder be opened too.
+    HANDLE file = CreateFileW(nativeWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    FileIdentity identity;
+    FILE_BASIC_INFO times{};
+    FILE_STANDARD_INFO standard{};
+    bool ok = GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)
+        && GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
+    if (ok) {
+        identity.modified = times.LastWriteTime.QuadPart;
+        identity.changed = times.ChangeTime.QuadPart;
+        identity.size = std::uint64_t(standard.EndOfFile.QuadPart);
+        FILE_ID_INFO id{};
+        if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+            identity.volume = id.VolumeSerialNumber;
+            static_assert(sizeof id.FileId.Identifier == 16, "a 128-bit file id");
+            std::memcpy(&identity.fileLow, id.FileId.Identifier, 8);
+            std::memcpy(&identity.fileHigh, id.FileId.Identifier + 8, 8);
+        } else {
+            // Before Windows 8 and on some file systems: the 32-bit serial and
+            // 64-bit index, the low half of the 128-bit id where both exist.
+            BY_HANDLE_FILE_INFORMATION info{};
+            ok = GetFileInformationByHandle(file, &info);
+            identity.volume = info.dwVolumeSerialNumber;
+            identity.fileLow = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        }
+    }
+    CloseHandle(file);
+    return ok ? std::optional<FileIdentity>(identity) : std::nullopt;
+}
+
+void closeInheritedDescriptorsOnExec() {}
 
 bool limitOwnMemory(std::uint64_t bytes)
 {
@@ -220,36 +276,7 @@ std::uint64_t peakResidentMemory()
                                                                                     : 0;
 }
 
-std::optional<FileIdentity> fileIdentity(const std::string &)
-{
-    return std::nullopt;
-}
-
-void closeInheritedDescriptorsOnExec() {}
-
 #else
-
-std::optional<FileIdentity> fileIdentity(const std::string &path)
-{
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
-    FileIdentity identity;
-    identity.volume = std::uint64_t(info.st_dev);
-    identity.fileLow = std::uint64_t(info.st_ino);
-    identity.size = std::uint64_t(info.st_size);
-    identity.modified = std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    identity.changed = std::int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
-    return identity;
-}
-
-void closeInheritedDescriptorsOnExec()
-{
-    struct rlimit limit {};
-    const int top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? int(limit.rlim_cur) : 1024;
-    for (int fd = 3; fd < top; ++fd)
-        ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-}
 
 Result moduleFolder(const void *address, std::size_t bufferUnits)
 {
@@ -314,12 +341,80 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
     return true;
 }
 
+std::optional<FileIdentity> fileIdentity(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &time) {
+        return std::int64_t(time.tv_sec) * 1000000000 + std::int64_t(time.tv_nsec);
+    };
+    FileIdentity identity;
+    identity.volume = std::uint64_t(info.st_dev);
+    identity.fileLow = std::uint64_t(info.st_ino);
+    identity.size = std::uint64_t(info.st_size);
+    identity.modified = nanoseconds(info.st_mtim);
+    identity.changed = nanoseconds(info.st_ctim);
+    return identity;
+}
+
+void closeInheritedDescriptorsOnExec()
+{
+#if defined(__linux__) && defined(SYS_close_range)
+    // Linux 5.11 and later, in one call.
+    constexpr unsigned int closeRangeCloexec = 1u << 2; // CLOSE_RANGE_CLOEXEC
+    if (::syscall(SYS_close_range, 3u, ~0u, closeRangeCloexec) == 0)
+        return;
+#endif
+    // Descriptors are numbered below the soft limit (without one, below the
+    // kernel's default ceiling); one opened before the limit was lowered can
+    // lie above it and is missed.
+    struct rlimit descriptors {};
+    rlim_t end = 1 << 20;
+    if (::getrlimit(RLIMIT_NOFILE, &descriptors) == 0 && descriptors.rlim_cur != RLIM_INFINITY
+        && descriptors.rlim_cur < rlim_t(INT_MAX))
+        end = descriptors.rlim_cur;
+    for (int fd = 3; rlim_t(fd) < end; ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC))
+            ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
+namespace {
+#ifdef SOLIDPANE_PLATFORM_ASAN
+// This process's data size (VmData) in bytes, 0 when unknown.
+std::uint64_t dataSize()
+{
+    std::FILE *status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return 0;
+    unsigned long long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmData: %llu kB", &kib) == 1)
+            break;
+    std::fclose(status);
+    return std::uint64_t(kib) * 1024;
+}
+#endif
+} // namespace
+
 bool limitOwnMemory(std::uint64_t bytes)
 {
     // The data limit counts the heap and private anonymous mappings (Linux 4.7
     // and later), not the libraries' code or reserved address space.
+#ifdef SOLIDPANE_PLATFORM_ASAN
+    // The sanitizer's shadow memory is mapped at start and counts as data; so
+    // do its allocator's red zones and quarantine, which then count against
+    // `bytes` as well.
+    const std::uint64_t base = dataSize();
+    if (base == 0)
+        return false;
+    bytes = bytes > UINT64_MAX - base ? UINT64_MAX : bytes + base;
+#endif
     struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+    limit.rlim_cur = limit.rlim_max = bytes >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY - 1 : rlim_t(bytes);
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
 }
 

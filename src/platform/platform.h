@@ -47,35 +47,44 @@ bool linkOrCopy(const std::string &source, const std::string &target);
 // keeps temporary folders per user, so there the folders are only created.
 bool ensurePrivateFolder(const std::string &base, const std::string &relative);
 
-// What identifies a file and its content as far as the system tells.
-struct FileIdentity {
-    std::uint64_t volume = 0;
-    std::uint64_t fileHigh = 0;
-    std::uint64_t fileLow = 0;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0;
-    std::int64_t changed = 0;
-    bool operator==(const FileIdentity &other) const
-    {
-        return volume == other.volume && fileHigh == other.fileHigh && fileLow == other.fileLow
-            && size == other.size && modified == other.modified && changed == other.changed;
-    }
-    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
-};
-std::optional<FileIdentity> fileIdentity(const std::string &path);
-
-// Marks every descriptor above standard error close-on-exec.
-void closeInheritedDescriptorsOnExec();
-
 // Text of the suffix of a path's file name (after the last dot), or empty.
 std::string suffixOf(const std::string &path);
+
+// What tells one file and one state of its content from another, as far as the
+// system keeps it. The change time cannot be set by a program: a file
+// rewritten with its size and modification time put back still differs in it.
+struct FileIdentity {
+    std::uint64_t volume = 0;   // POSIX st_dev; Windows the volume serial number
+    std::uint64_t fileHigh = 0; // Windows: high half of the 128-bit file id; POSIX 0
+    std::uint64_t fileLow = 0;  // POSIX st_ino; Windows low half of the file id
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // last write: nanoseconds (POSIX) or 100 ns units (Windows)
+    std::int64_t changed = 0;   // change time (POSIX st_ctim, Windows ChangeTime), same units
+    bool operator==(const FileIdentity &other) const;
+    bool operator!=(const FileIdentity &other) const { return !(*this == other); }
+};
+
+// The identity of the file at `path` (symbolic links followed) and of its
+// current content; nothing when the file cannot be examined. `path` is UTF-8
+// on Windows and the file name's own bytes on POSIX.
+std::optional<FileIdentity> fileIdentity(const std::string &path);
+
+// Marks every descriptor above standard error close-on-exec, so that a program
+// started next inherits only its standard streams. Async-signal-safe: made for
+// the child between fork and exec. Marks instead of closing, as a descriptor
+// the caller still needs up to exec (an exec-failure pipe) stays usable.
+// Windows: nothing to do, a child inherits only handles made inheritable, and
+// those of the C runtime are not.
+void closeInheritedDescriptorsOnExec();
 
 // Process limits of a helper process that reads untrusted files.
 
 // Caps the memory this process may allocate at `bytes`: the data segment limit
 // on POSIX (which counts anonymous mappings too), a job object with a process
 // memory limit on Windows. An allocation beyond it fails instead of taking the
-// machine's memory. Answers whether the limit is in place.
+// machine's memory. Answers whether the limit is in place. Under
+// AddressSanitizer the limit is `bytes` above the data size at the call, as
+// the sanitizer's shadow memory counts as data.
 bool limitOwnMemory(std::uint64_t bytes);
 
 // Ends this process when the process `parentId` ends, so that a helper stuck in

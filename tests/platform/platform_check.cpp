@@ -23,6 +23,8 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,15 @@ extern char **environ;
 #endif
 
 namespace fs = std::filesystem;
+
+#ifdef SOLIDPANE_SANITIZED
+// An allocation refused under the memory limit answers null, as it does
+// without the sanitizer, instead of ending the process with a report.
+extern "C" const char *__asan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
 
 namespace {
 
@@ -204,6 +215,42 @@ bool underWine()
 {
     return false;
 }
+
+// This process's data size (VmData) in bytes.
+std::uint64_t dataSize()
+{
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmData:") {
+            std::uint64_t kib = 0;
+            status >> kib;
+            return kib * 1024;
+        }
+    return 0;
+}
+
+// Starts this program with `role` after a fork, its standard output in `out`,
+// having marked the inherited descriptors first when `mark` is set.
+int runForked(const std::string &self, const char *role, const std::string &out, bool mark)
+{
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (file < 0 || dup2(file, STDOUT_FILENO) < 0)
+            _exit(126);
+        if (mark)
+            platform::closeInheritedDescriptorsOnExec();
+        execl(self.c_str(), self.c_str(), role, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 #endif
 
 void sleepMs(int ms)
@@ -239,6 +286,23 @@ int childRole(const std::string &self, int argc, char **argv)
         std::free(block);
         return 1;
     }
+#ifndef _WIN32
+    if (role == "--limit-below-hard") {
+        // A limit the hard limit does not allow is refused, not cut down.
+        struct rlimit hard {};
+        getrlimit(RLIMIT_DATA, &hard);
+        hard.rlim_cur = hard.rlim_max = rlim_t(dataSize() + (childLimit >> 1));
+        if (setrlimit(RLIMIT_DATA, &hard) != 0)
+            return 3;
+        return platform::limitOwnMemory(childLimit) ? 1 : 0;
+    }
+    if (role == "--list-descriptors") {
+        // The descriptors open after exec, the listing's own one included.
+        for (const fs::directory_entry &entry : fs::directory_iterator("/proc/self/fd"))
+            std::printf("%s\n", entry.path().filename().c_str());
+        return 0;
+    }
+#endif
     if (role == "--orphan" && argc == 3) {
         // Starts a grandchild that is to end with this process, waits until it
         // says it is set, and ends.
@@ -281,6 +345,10 @@ void checkProcessLimits(const std::string &self, const fs::path &folder)
                     "allocated\n");
     else
         check(limited == 0, "memory limit refuses a larger block", "status " + std::to_string(limited));
+#ifndef _WIN32
+    const int belowHard = runProcess({self, "--limit-below-hard"});
+    check(belowHard == 0, "memory limit above the hard limit is refused", "status " + std::to_string(belowHard));
+#endif
 
     // Named in ASCII: Windows hands a child its arguments in the ANSI code page.
     const std::string pidFile = textOf(fs::temp_directory_path() / ("solidpane-check-" + std::to_string(ownId()) + ".pid"));
@@ -303,6 +371,104 @@ void checkProcessLimits(const std::string &self, const fs::path &folder)
     // Told to end with a process that is not its parent, or is gone, it says so.
     check(!platform::endWithParent(0x7ffffff0ul), "no parent to end with");
 }
+
+// Puts the file's modification time back to `modified` (the identity's units).
+bool setModified(const fs::path &file, std::int64_t modified)
+{
+#ifdef _WIN32
+    HANDLE handle = CreateFileW(file.wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME time{DWORD(std::uint64_t(modified)), DWORD(std::uint64_t(modified) >> 32)};
+    const bool set = SetFileTime(handle, nullptr, nullptr, &time) != 0;
+    CloseHandle(handle);
+    return set;
+#else
+    const timespec times[2] = {{0, UTIME_OMIT}, {time_t(modified / 1000000000), long(modified % 1000000000)}};
+    return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+#endif
+}
+
+std::string describe(const std::optional<platform::FileIdentity> &id)
+{
+    if (!id)
+        return "none";
+    return std::to_string(id->volume) + "/" + std::to_string(id->fileHigh) + ":" + std::to_string(id->fileLow) + " size "
+        + std::to_string(id->size) + " modified " + std::to_string(id->modified) + " changed " + std::to_string(id->changed);
+}
+
+void checkFileIdentity(const fs::path &folder)
+{
+    const fs::path file = folder / "identity.ply", other = folder / "other.ply";
+    writeFile(file, "ply first\n");
+    writeFile(other, "ply first\n");
+    check(!platform::fileIdentity(textOf(folder / "missing.ply")), "missing file has no identity");
+    const auto first = platform::fileIdentity(textOf(file));
+    const auto again = platform::fileIdentity(textOf(file));
+    check(first && again && *first == *again && first->size == 10, "same file, same identity", describe(first));
+    if (!first)
+        return;
+    const auto another = platform::fileIdentity(textOf(other));
+    check(another && *another != *first, "another file, another identity", describe(another));
+#ifndef _WIN32
+    const fs::path link = folder / "link.ply";
+    fs::create_symlink(file.filename(), link);
+    const auto linked = platform::fileIdentity(textOf(link));
+    check(linked && *linked == *first, "a link stands for its file", describe(linked));
+#endif
+
+    // Rewritten in place with the same size, its modification time put back:
+    // only the change time tells (it moves on in steps of the system's clock tick).
+    sleepMs(50);
+    {
+        std::fstream rewrite(file, std::ios::in | std::ios::out | std::ios::binary);
+        rewrite << "ply other";
+    }
+    const bool restored = setModified(file, first->modified);
+    const auto rewritten = platform::fileIdentity(textOf(file));
+    check(restored && rewritten && rewritten->volume == first->volume && rewritten->fileLow == first->fileLow
+              && rewritten->fileHigh == first->fileHigh && rewritten->size == first->size
+              && rewritten->modified == first->modified,
+          "rewritten file keeps its id, size and modification time", describe(rewritten));
+    if (rewritten && rewritten->changed == first->changed && underWine())
+        std::printf("NOTE Wine does not keep a change time apart from the modification time: the rewritten file "
+                    "has the identity it had\n");
+    else
+        check(rewritten && rewritten->changed != first->changed && *rewritten != *first,
+              "rewritten file has another change time", describe(rewritten));
+}
+
+#ifndef _WIN32
+// A child inherits the descriptors opened without close-on-exec unless they
+// are marked; its standard streams stay.
+void checkInheritedDescriptors(const std::string &self, const fs::path &folder)
+{
+    const int low = open(self.c_str(), O_RDONLY);
+    const int opened = fcntl(low, F_DUPFD, 100);
+    const int high = dup2(low, 251);
+    close(low);
+    const std::string out = textOf(folder / "descriptors.txt");
+    for (const bool mark : {false, true}) {
+        const int status = runForked(self, "--list-descriptors", out, mark);
+        std::vector<std::string> listed;
+        std::ifstream in(out);
+        for (std::string line; std::getline(in, line);)
+            listed.push_back(line);
+        const auto has = [&](int fd) { return std::find(listed.begin(), listed.end(), std::to_string(fd)) != listed.end(); };
+        std::string detail = "status " + std::to_string(status) + ", open:";
+        for (const std::string &fd : listed)
+            detail += " " + fd;
+        const bool streams = status == 0 && has(0) && has(1) && has(2);
+        if (mark)
+            check(streams && !has(opened) && !has(high), "marked descriptors are not inherited", detail);
+        else
+            check(streams && has(opened) && has(high), "unmarked descriptors are inherited", detail);
+    }
+    close(opened);
+    close(high);
+}
+#endif
 
 } // namespace
 
@@ -389,6 +555,10 @@ int main(int argc, char **argv)
     check(platform::suffixOf("C:/a.b/file") == "", "suffix: none");
     check(platform::suffixOf("/x/archive.tar.GZ") == "GZ", "suffix: last dot");
 
+    checkFileIdentity(folder);
+#ifndef _WIN32
+    checkInheritedDescriptors(self, folder);
+#endif
     checkProcessLimits(self, folder);
 
     fs::remove_all(folder, ignored);
