@@ -364,7 +364,8 @@ void syncSidebarCost(PluginHost &host, const QString &animated, int runs)
     out().flush();
 }
 
-// Milliseconds the guard program takes to read `file` once it is ready, or -1.
+// Milliseconds the guard program takes to check and read `file` as the view
+// asks for it, once the guard is ready, or -1.
 double guardReadMs(const QString &guard, const QString &file)
 {
     QProcess process;
@@ -377,15 +378,25 @@ double guardReadMs(const QString &guard, const QString &file)
     guardprotocol::Request request;
     request.id = 1;
     request.path = QFile::encodeName(file).toStdString();
+    request.check = true;
     QElapsedTimer timer;
     timer.start();
     process.write(QByteArray::fromStdString(guardprotocol::encode(request)));
-    while (!process.canReadLine() && process.waitForReadyRead(frameTimeoutMs)) {
+    // Up to the verdict: the guard says first that it took the request, then what its check found.
+    std::optional<guardprotocol::Answer> answer;
+    while (!answer || answer->kind == guardprotocol::Answer::Kind::Taken
+           || answer->kind == guardprotocol::Answer::Kind::Checked) {
+        while (!process.canReadLine())
+            if (!process.waitForReadyRead(frameTimeoutMs))
+                return -1;
+        answer = guardprotocol::decodeAnswer(process.readLine().toStdString());
+        if (!answer)
+            return -1;
     }
     const double ms = timer.nsecsElapsed() / 1e6;
     process.closeWriteChannel();
     process.waitForFinished();
-    return guardprotocol::decodeAnswer(process.readLine().toStdString()) ? ms : -1;
+    return ms;
 }
 
 void guardedFirstFrames(PluginHost &host, const QString &folder, const std::vector<Sample> &samples, int runs)
