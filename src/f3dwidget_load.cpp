@@ -8,6 +8,7 @@
 #include "f3dguard.h"
 #include "f3dlib.h"
 #include "glcontextscope.h"
+#include "loadrefusal.h"
 #include "pathalias.h"
 
 #include <f3d/engine.h>
@@ -57,10 +58,21 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
 {
     destroyEngine();
     clearLoadState();
+    setStatusFile(path);
 
+    using Cause = LoadRefusal::Cause;
     const QFileInfo info(path);
-    if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() == 0)
+    const Cause cause = !info.exists()       ? Cause::Missing
+                        : !info.isFile()     ? Cause::NotAFile
+                        : !info.isReadable() ? Cause::Unreadable
+                        : info.size() == 0   ? Cause::Empty
+                                             : Cause::None;
+    if (cause != Cause::None) {
+        LoadRefusal refusal;
+        refusal.cause = cause;
+        showRefusal(refusal);
         return false;
+    }
     m_filePath = info.absoluteFilePath();
     m_loadPath = f3d::workaround::normalizeLoadPath(m_filePath);
 
@@ -275,6 +287,8 @@ void F3DWidget::failLoad(const QString &message)
     if (m_engine)
         f3dguard::guarded([this] { m_engine->getOptions().removeValue("scene.camera.index"); });
     m_loadPending = false;
+    showRefusal(refusalOfFailedLoad(message));
+    emit sigLoadFailed();
     emit sigError(message);
 }
 
