@@ -267,7 +267,7 @@ private:
     QColor m_background = paletteBackground();
     QString m_statusFileName; // survives clearLoadState, which load's refusals go through
     StatusPanel *m_statusPanel = nullptr;
-    QElapsedTimer m_loadingClock;
+    QElapsedTimer m_loadingClock; // since the load began
     QTimer m_loadingSecondsTimer;
 
     // Tests reach the engine's camera and the animation clock through this.

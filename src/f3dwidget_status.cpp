@@ -33,6 +33,8 @@ void F3DWidget::setStatusFile(const QString &path)
 {
     hideStatus();
     m_statusFileName = QFileInfo(path).fileName();
+    // The user waits from here on.
+    m_loadingClock.start();
 }
 
 void F3DWidget::showRefusal(const LoadRefusal &refusal)
@@ -60,17 +62,16 @@ void F3DWidget::setLoadingTextVisible(bool visible)
     }
     if (!m_loadingSecondsTimer.isSingleShot()) {
         m_loadingSecondsTimer.setSingleShot(true);
+        m_loadingSecondsTimer.setTimerType(Qt::PreciseTimer);
         connect(&m_loadingSecondsTimer, &QTimer::timeout, this, &F3DWidget::showLoadingText);
     }
     m_status = Status::Loading;
-    m_loadingClock.start();
     showLoadingText();
 }
 
 void F3DWidget::showLoadingText()
 {
-    // The text appears once the wait has lasted the delay timer's interval.
-    const qint64 waitedMs = m_loadingTextTimer.interval() + m_loadingClock.elapsed();
+    const qint64 waitedMs = m_loadingClock.elapsed();
     const QString seconds = waitedMs >= countSecondsAfterMs ? tr("%1 s").arg(waitedMs / 1000) : QString();
     showStatus(tr("Loading %1").arg(m_statusFileName), seconds);
     // Woken at the next whole second of the wait.

@@ -112,6 +112,9 @@ private slots:
     void loadingTextCountsTheSeconds();
     void refusalShowsNameAndReason_data();
     void refusalShowsNameAndReason();
+    void loadsOwnChecksSayWhy_data();
+    void loadsOwnChecksSayWhy();
+    void nextFileHidesTheRefusal();
 
 private:
     QTemporaryDir m_dir;
@@ -232,9 +235,9 @@ void TestF3DWidgetStatus::loadingTextCountsTheSeconds()
     const QColor background = windowColour(Theme(theme));
 
     Shown shown(QSize(320, 240));
-    QVERIFY(shown.view->load(m_files.hang, {}));
     QElapsedTimer waited;
     waited.start();
+    QVERIFY(shown.view->load(m_files.hang, {}));
     QVERIFY(shown.show());
     // A short wait shows nothing but the background.
     QTest::qWait(200);
@@ -242,7 +245,7 @@ void TestF3DWidgetStatus::loadingTextCountsTheSeconds()
     QCOMPARE(pixelsOtherThan(onScreen(shown.view), background), 0);
 
     QTRY_VERIFY_WITH_TIMEOUT(shown.panel() && shown.panel()->isVisible(), 3000);
-    QVERIFY(waited.elapsed() >= 400);
+    QVERIFY(waited.elapsed() >= 380); // the delay's timer is a coarse one: within 5 %
     StatusPanel *panel = shown.panel();
     QCOMPARE(panel->title(), QStringLiteral("Loading hang.3ds"));
     QCOMPARE(panel->message(), QString());
@@ -324,6 +327,50 @@ void TestF3DWidgetStatus::refusalShowsNameAndReason()
              qPrintable(QStringLiteral("text at %1,%2 %3x%4").arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
     // Only the background and the text's own colours: no frame of a model, no black.
     QCOMPARE(pixels.pixel(0, 0) & RGB_MASK, background.rgb() & RGB_MASK);
+}
+
+void TestF3DWidgetStatus::loadsOwnChecksSayWhy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("cause");
+    QTest::newRow("no such file") << m_dir.filePath("gone.stl") << "gone.stl" << int(LoadRefusal::Cause::Missing);
+    QTest::newRow("a folder") << m_dir.path() << QFileInfo(m_dir.path()).fileName()
+                              << int(LoadRefusal::Cause::NotAFile);
+    QTest::newRow("an empty file") << m_empty << "empty.stl" << int(LoadRefusal::Cause::Empty);
+}
+
+void TestF3DWidgetStatus::loadsOwnChecksSayWhy()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(int, cause);
+    LoadRefusal refusal;
+    refusal.cause = LoadRefusal::Cause(cause);
+
+    testlog::lines.clear();
+    Shown shown(QSize(320, 240));
+    QVERIFY(!shown.view->load(path, {}));
+    // Answered by the return value alone, as before: no signal, no log line.
+    QVERIFY(shown.failed->isEmpty());
+    QVERIFY(testlog::linesWith("[SolidPane]").filter(path).isEmpty());
+    QVERIFY(shown.panel());
+    QCOMPARE(shown.panel()->title(), name);
+    QCOMPARE(shown.panel()->message(), refusal.userText());
+    QVERIFY(shown.show());
+    QVERIFY(shown.panel()->isVisible());
+}
+
+void TestF3DWidgetStatus::nextFileHidesTheRefusal()
+{
+    Shown shown(QSize(320, 240));
+    QVERIFY(!shown.view->load(m_empty, {}));
+    QVERIFY(shown.show());
+    QVERIFY(shown.panel() && shown.panel()->isVisible());
+    QVERIFY(shown.view->load(m_files.cube, {}));
+    QVERIFY(!shown.panel()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(shown.loaded->count(), 1, 30000);
+    QVERIFY(!shown.panel()->isVisible());
 }
 
 QTEST_MAIN(TestF3DWidgetStatus)
