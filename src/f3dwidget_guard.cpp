@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 
 
 namespace {

@@ -124,7 +124,9 @@ void F3DWidget::recordBackground(const QString &value)
     });
     if (m_statusPanel)
         m_statusPanel->setBackground(m_background);
-    update();
+    // With an engine, the option's write asks for the frame.
+    if (!m_engine)
+        requestRender();
 }
 
 LoadRefusal F3DWidget::refusalOfFailedLoad(const QString &message) const
