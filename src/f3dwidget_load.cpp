@@ -268,7 +268,8 @@ void F3DWidget::emitAnimationState()
 
 void F3DWidget::finishLoad()
 {
-    setLoadingTextVisible(false);
+    // The model shows: gone are the Loading text and a refusal of an earlier try.
+    hideStatus();
     m_loadPending = false;
     emit sigLoaded();
     emitAnimationState();

@@ -115,6 +115,7 @@ private slots:
     void loadsOwnChecksSayWhy_data();
     void loadsOwnChecksSayWhy();
     void nextFileHidesTheRefusal();
+    void retriedLoadHidesTheRefusal();
 
 private:
     QTemporaryDir m_dir;
@@ -371,6 +372,34 @@ void TestF3DWidgetStatus::nextFileHidesTheRefusal()
     QVERIFY(!shown.panel()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(shown.loaded->count(), 1, 30000);
     QVERIFY(!shown.panel()->isVisible());
+}
+
+void TestF3DWidgetStatus::retriedLoadHidesTheRefusal()
+{
+    // Without a guard the view adds the file itself; the first add fails.
+    GuardClient::instance().configure(guardfixture::settingsFor(m_dir.filePath("no-guard-here")));
+    AddCounter adds;
+    adds.failures = 1;
+    auto shown = std::make_unique<Shown>(QSize(320, 240));
+    QVERIFY(shown->view->load(m_files.cube, {}));
+    QVERIFY(shown->show());
+    QTRY_COMPARE_WITH_TIMEOUT(shown->failed->count(), 1, 30000);
+    QVERIFY(shown->panel() && shown->panel()->isVisible());
+
+    // A new context tries the same file again, and this time it shows.
+    QWidget elsewhere;
+    elsewhere.resize(320, 240);
+    F3DWidget *view = shown->view;
+    QSignalSpy loaded(view, &F3DWidget::sigLoaded);
+    view->setParent(&elsewhere);
+    view->setGeometry(0, 0, 320, 240);
+    shown.reset();
+    view->show();
+    elsewhere.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
+    QCOMPARE(adds.adds, 2);
+    QVERIFY(!view->findChild<StatusPanel *>()->isVisible());
 }
 
 QTEST_MAIN(TestF3DWidgetStatus)
