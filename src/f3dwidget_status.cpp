@@ -54,10 +54,11 @@ void F3DWidget::hideStatus()
 
 void F3DWidget::setLoadingTextVisible(bool visible)
 {
+    // A refusal is this load's last word: the Loading text neither hides nor covers it.
+    if (m_status == Status::Refused)
+        return;
     if (!visible) {
-        // A refusal shown meanwhile stays.
-        if (m_status == Status::Loading)
-            hideStatus();
+        hideStatus();
         return;
     }
     if (!m_loadingSecondsTimer.isSingleShot()) {

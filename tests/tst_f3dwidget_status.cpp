@@ -326,7 +326,7 @@ void TestF3DWidgetStatus::refusalShowsNameAndReason()
     // Nothing runs into the view's edges, as clipped text would.
     QVERIFY2(QRect(QPoint(1, 1), size - QSize(2, 2)).contains(text),
              qPrintable(QStringLiteral("text at %1,%2 %3x%4").arg(text.x()).arg(text.y()).arg(text.width()).arg(text.height())));
-    // Only the background and the text's own colours: no frame of a model, no black.
+    // Around the text, the theme's background: neither black nor the engine's grey.
     QCOMPARE(pixels.pixel(0, 0) & RGB_MASK, background.rgb() & RGB_MASK);
 }
 
