@@ -14,7 +14,6 @@
 #include <f3d/window.h>
 
 #include <QDebug>
-#include <QLabel>
 #include <QOpenGLContext>
 
 namespace {
@@ -146,6 +145,15 @@ bool F3DWidget::initEngine()
         for (const auto &option : startOptions)
             f3dguard::guarded([&] { options.setAsString(option[0], option[1]); });
         f3dguard::guarded([&] { options.setAsString("scene.up_direction", m_upDirection.toStdString()); });
+        // The colour the view has shown since its first frame, so the engine's first frame keeps it.
+        f3dguard::guarded([&] {
+            const auto fraction = [](float value) { return QString::number(double(value), 'g', 9); };
+            options.setAsString("render.background.color",
+                                QStringLiteral("%1,%2,%3")
+                                    .arg(fraction(m_background.redF()), fraction(m_background.greenF()),
+                                         fraction(m_background.blueF()))
+                                    .toStdString());
+        });
 
         m_forceReader = m_argForceReader;
         if (m_argSkipContentCheck)
@@ -197,10 +205,13 @@ void F3DWidget::deleteObjectsLeftByEngine()
 
 void F3DWidget::paintGL()
 {
-    // Nothing to draw while the guard reads: an empty scene would take as long
+    // No scene to draw while the guard reads: an empty one would take as long
     // to draw as the first frame of the model, and hold up the model's add.
-    if (!m_engine || m_guardRead == GuardRead::Waiting)
+    // Without a scene the view shows its background, never what the framebuffer held.
+    if (!m_engine || m_guardRead == GuardRead::Waiting) {
+        clearToBackground();
         return;
+    }
     f3dguard::guardedLogged("Error rendering", [this] { m_engine->getWindow().render(); });
     if (m_progressiveFrames > 0) {
         --m_progressiveFrames;
@@ -240,8 +251,6 @@ QSize F3DWidget::framebufferSize(int w, int h) const
 
 void F3DWidget::resizeGL(int w, int h)
 {
-    if (m_loadingLabel)
-        m_loadingLabel->setGeometry(rect());
     if (!m_engine)
         return;
     const QSize pixels = framebufferSize(w, h);

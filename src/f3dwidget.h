@@ -26,8 +26,11 @@
 #include "platform/platform.h"
 #include "shortcut.h"
 
-class QLabel;
+#include <QColor>
+
+class StatusPanel;
 struct GuardVerdict;
+struct LoadRefusal;
 
 namespace f3d {
 class engine;
@@ -180,7 +183,6 @@ private:
     bool addGuardedWay();
     void logRefusal(const LoadRefusal &refusal, bool remembered) const;
     void setLoadingTextVisible(bool visible);
-    void showRefusal(const QString &fileName, const LoadRefusal &refusal);
 
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
@@ -246,7 +248,37 @@ private:
     QString m_guardAliasPath;          // offered to the guard; kept only if its way uses it
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
     QTimer m_loadingTextTimer;
-    QLabel *m_loadingLabel = nullptr;
+
+    // What the view says in place of a model: the wait for the guard, a
+    // refusal. The panel stands on the colour the background has from the
+    // first frame.
+public:
+    // The file's name and the refusal's reason in the user's words.
+    void showRefusal(const LoadRefusal &refusal);
+    void hideStatus();
+
+Q_SIGNALS:
+    // A load ended without a model; sigError follows with the host's message.
+    void sigLoadFailed();
+
+private:
+    static QColor paletteBackground();
+    // Hides what the panel said and names the file it will speak of.
+    void setStatusFile(const QString &path);
+    void showStatus(const QString &title, const QString &message);
+    void showLoadingText();
+    void clearToBackground();
+    void recordBackground(const QString &value);
+    // The refusal a failed deferred load stands for.
+    LoadRefusal refusalOfFailedLoad(const QString &message) const;
+
+    enum class Status { None, Loading, Refused };
+    Status m_status = Status::None;
+    QColor m_background = paletteBackground();
+    QString m_statusFileName; // survives clearLoadState, which load's refusals go through
+    StatusPanel *m_statusPanel = nullptr;
+    QElapsedTimer m_loadingClock; // since the load began
+    QTimer m_loadingSecondsTimer;
 
     // Tests reach the engine's camera and the animation clock through this.
     friend class F3DWidgetTestAccess;

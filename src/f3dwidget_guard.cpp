@@ -13,8 +13,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
-#include <QLabel>
 
 
 namespace {
@@ -161,39 +159,3 @@ bool F3DWidget::addGuardedWay()
                                                           : m_argForceReader;
     return tryAdd("Error loading model");
 }
-
-void F3DWidget::setLoadingTextVisible(bool visible)
-{
-    if (!visible) {
-        if (m_loadingLabel)
-            m_loadingLabel->hide();
-        return;
-    }
-    if (!m_loadingLabel) {
-        m_loadingLabel = new QLabel(this);
-        m_loadingLabel->setAlignment(Qt::AlignCenter);
-        m_loadingLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_loadingLabel->setFocusPolicy(Qt::NoFocus);
-        m_loadingLabel->setForegroundRole(QPalette::PlaceholderText);
-    }
-    // Nothing is drawn while the guard reads: the text stands on the colour the
-    // view's background will have.
-    QColor background = palette().color(QPalette::Window);
-    const QVariant colour = getOption(QStringLiteral("render.background.color"));
-    if (colour.canConvert<std::vector<double>>()) {
-        const std::vector<double> rgb = colour.value<std::vector<double>>();
-        if (rgb.size() == 3)
-            background = QColor::fromRgbF(float(qBound(0.0, rgb[0], 1.0)), float(qBound(0.0, rgb[1], 1.0)),
-                                          float(qBound(0.0, rgb[2], 1.0)));
-    }
-    QPalette colours = m_loadingLabel->palette();
-    colours.setColor(QPalette::Window, background);
-    m_loadingLabel->setPalette(colours);
-    m_loadingLabel->setAutoFillBackground(true);
-    m_loadingLabel->setText(QStringLiteral("Loading %1").arg(QFileInfo(m_filePath).fileName()));
-    m_loadingLabel->setGeometry(rect());
-    m_loadingLabel->show();
-    m_loadingLabel->raise();
-}
-
-void F3DWidget::showRefusal(const QString &, const LoadRefusal &) {}

@@ -9,6 +9,7 @@
 #include "f3dlib.h"
 #include "glcontextscope.h"
 #include "guardclient.h"
+#include "loadrefusal.h"
 #include "pathalias.h"
 
 #include <f3d/engine.h>
@@ -78,11 +79,12 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
 {
     destroyEngine();
     clearLoadState();
+    setStatusFile(path);
 
     const QFileInfo info(path);
     const LoadRefusal invalid = refusalOfEntry(info);
     if (invalid.isRefused()) {
-        showRefusal(info.fileName(), invalid);
+        showRefusal(invalid);
         return false;
     }
     m_filePath = info.absoluteFilePath();
@@ -122,9 +124,8 @@ bool F3DWidget::loadGuarded()
             refusal.detail = QFileInfo(m_filePath).suffix();
         }
         if (refusal.isRefused()) {
-            const QString name = QFileInfo(m_filePath).fileName();
             clearLoadState();
-            showRefusal(name, refusal);
+            showRefusal(refusal);
             return false;
         }
     }
@@ -178,11 +179,10 @@ bool F3DWidget::loadUnguarded()
         }
     });
     if (tested && !readable) {
-        const QString name = QFileInfo(m_filePath).fileName();
         clearLoadState();
         LoadRefusal refusal;
         refusal.cause = LoadRefusal::Cause::UnsupportedContent;
-        showRefusal(name, refusal);
+        showRefusal(refusal);
         return false;
     }
     acceptLoad();
@@ -236,10 +236,6 @@ void F3DWidget::runDeferredLoad(quint64 generation)
         failLoad(QStringLiteral("Failed to initialize 3D engine"));
         break;
     case Outcome::LoadFailure:
-        if (!m_refusal.isRefused()) {
-            m_refusal.cause = LoadRefusal::Cause::LibraryError;
-            m_refusal.detail = m_lastAddError;
-        }
         failLoad(QStringLiteral("Failed to load 3D model"));
         break;
     case Outcome::Success:
@@ -334,7 +330,8 @@ void F3DWidget::emitAnimationState()
 
 void F3DWidget::finishLoad()
 {
-    setLoadingTextVisible(false);
+    // The model shows: gone are the Loading text and a refusal of an earlier try.
+    hideStatus();
     m_loadPending = false;
     emit sigLoaded();
     emitAnimationState();
@@ -353,6 +350,8 @@ void F3DWidget::failLoad(const QString &message)
     if (m_engine)
         f3dguard::guarded([this] { m_engine->getOptions().removeValue("scene.camera.index"); });
     m_loadPending = false;
+    showRefusal(refusalOfFailedLoad(message));
+    emit sigLoadFailed();
     emit sigError(message);
 }
 

@@ -187,6 +187,10 @@ QVariant F3DWidget::getOption(const QString &name)
 
 void F3DWidget::setOption(const QString &name, const QString &value)
 {
+    // The background is known before the engine exists: the view shows it from
+    // its first frame, and the engine is made with it.
+    if (name == QLatin1String("render.background.color"))
+        recordBackground(value);
     if (!m_engine)
         return;
     const bool set = f3dguard::guarded(

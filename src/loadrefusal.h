@@ -24,6 +24,7 @@ struct LoadRefusal
         // Not the file's doing.
         KeptChanging,     // the file changed again each time it was judged
         GuardUnavailable, // detail: why the guard cannot judge files
+        EngineFailed,     // the 3D engine could not be made
     };
 
     Cause cause = Cause::None;
@@ -33,6 +34,8 @@ struct LoadRefusal
     bool isRefused() const { return cause != Cause::None; }
     // The reason as the log names it (fixed English text).
     QString logText() const;
+    // The reason in a user's words (translated in the context "LoadRefusal").
+    QString userText() const;
     // Whether the cause belongs to the file under the current limits, so that
     // a later preview of the unchanged file may be refused from memory.
     bool belongsToFile() const;

@@ -111,8 +111,19 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     // Without a layout from the host the viewer's own main layout holds the row.
     (contentLayout ? contentLayout : static_cast<QBoxLayout *>(layout()))->addLayout(row);
 
+    // A file that is not shown leaves nothing to control: the sidebar and its
+    // button go, and the user's choice of the sidebar stays for the next preview.
+    const auto hideControls = [this] {
+        m_sidebar->setEnabled(false);
+        m_sidebar->hide();
+        if (m_sidebarButton)
+            m_sidebarButton->hide();
+    };
+    connect(m_f3dWidget, &F3DWidget::sigLoadFailed, this, hideControls);
+
     const QString path = options() ? options()->path() : QString();
     if (!m_f3dWidget->load(path, arguments)) {
+        hideControls();
         emit sigCommand(LoadState, LoadFailed);
         return;
     }
@@ -178,7 +189,8 @@ void SolidPane::flushSettings(bool userChoice)
 
 void SolidPane::toggleSidebar()
 {
-    if (m_sidebar)
+    // Disabled once a load failed.
+    if (m_sidebar && m_sidebar->isEnabled())
         setSidebarVisible(!m_sidebar->isVisible(), true);
 }
 

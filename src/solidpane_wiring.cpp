@@ -183,6 +183,10 @@ void SolidPane::onLoadFinished()
     if (!arguments.isEmpty())
         m_overriddenKeys = displaysettings::keysForOptions(m_f3dWidget->applyOptions(arguments));
     m_loaded = true;
+    // Back after a failed load that a new context retried.
+    m_sidebar->setEnabled(true);
+    if (m_sidebarButton && m_toolLayout)
+        m_sidebarButton->show();
     syncSidebar(false);
     refreshSceneHierarchy();
     // Shown only now: the sidebar's size is right once its contents are filled.

@@ -9,8 +9,8 @@
 #include "guardfixture.h"
 #include "loadedview.h"
 #include "malformed.h"
+#include "statuspanel.h"
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -48,7 +48,7 @@ struct Shown
             QTest::qWait(10);
         return !loaded->isEmpty() || !errors->isEmpty();
     }
-    QLabel *loadingText() const { return view->findChild<QLabel *>(); }
+    StatusPanel *loadingText() const { return view->findChild<StatusPanel *>(); }
 };
 
 bool oneColour(const QImage &image)
@@ -179,7 +179,8 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
     const QStringList lines = linesWith("Guard refused the file:");
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0], QStringLiteral("[SolidPane] Guard refused the file: %1 path: \"%2\"").arg(reason, file));
-    QVERIFY(!shown.loadingText() || !shown.loadingText()->isVisible());
+    // The refusal replaced the Loading text.
+    QVERIFY(!shown.loadingText() || !shown.loadingText()->title().startsWith("Loading"));
 
     // The view is still usable: the next file shows.
     QVERIFY(shown.view->load(m_cube, {}));
@@ -197,7 +198,7 @@ void TestF3DWidgetGuard::waitsWithoutFreezing()
     Shown shown(m_hang);
     QVERIFY(shown.accepted);
     QTRY_VERIFY_WITH_TIMEOUT(shown.loadingText() && shown.loadingText()->isVisible(), 3000);
-    QCOMPARE(shown.loadingText()->text(), QStringLiteral("Loading hang.3ds"));
+    QCOMPARE(shown.loadingText()->title(), QStringLiteral("Loading hang.3ds"));
     QVERIFY(shown.loadingText()->geometry() == shown.view->rect());
     // Made while the guard reads, and showing nothing that looks like a model;
     // the text stands on the view's background colour.
@@ -206,8 +207,7 @@ void TestF3DWidgetGuard::waitsWithoutFreezing()
     const std::vector<double> background =
         shown.view->getOption("render.background.color").value<std::vector<double>>();
     QCOMPARE(background.size(), size_t(3));
-    QVERIFY(shown.loadingText()->autoFillBackground());
-    QCOMPARE(shown.loadingText()->palette().color(QPalette::Window).rgb(),
+    QCOMPARE(shown.loadingText()->background().rgb(),
              QColor::fromRgbF(float(background[0]), float(background[1]), float(background[2])).rgb());
     QVERIFY(F3DWidgetTestAccess::loadPending(*shown.view));
     QVERIFY(shown.loaded->isEmpty() && shown.errors->isEmpty());
@@ -217,7 +217,7 @@ void TestF3DWidgetGuard::waitsWithoutFreezing()
 
     QVERIFY(shown.ended(20000));
     QCOMPARE(shown.errors->count(), 1);
-    QVERIFY(!shown.loadingText()->isVisible());
+    QCOMPARE(shown.loadingText()->title(), QStringLiteral("hang.3ds"));
 }
 
 void TestF3DWidgetGuard::anotherFileOrAGoneViewEndsTheWait()

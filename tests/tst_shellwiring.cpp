@@ -241,6 +241,8 @@ private slots:
     void numbersThatAreNotFinite();
     void choicesCarryOverToTheNextPreview();
     void viewWithoutEngineKeepsTheStoredChoices();
+    void failedLoadHidesTheSidebar_data();
+    void failedLoadHidesTheSidebar();
     void keyActionsStoreWhatTheyChange();
     void unwritableSettingsAreReported();
     void animationPlaysWhenShownAndPausesOnItsKey();
@@ -513,6 +515,49 @@ void TestShellWiring::viewWithoutEngineKeepsTheStoredChoices()
         QVERIFY(!preview.view->getOption("ui.axis").isValid());
     }
     QCOMPARE(displayKeys(), before);
+}
+
+void TestShellWiring::failedLoadHidesTheSidebar_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QVariantList>("command"); // the last command the host gets
+    QTest::newRow("load answers false")
+        << fixtures::writeBytes(m_dir.filePath("empty.stl"), QByteArray()) << QStringList()
+        << QVariantList{ViewerBase::LoadState, ViewerBase::LoadFailed};
+    QTest::newRow("the deferred load fails")
+        << fixtures::writeBytes(m_dir.filePath("unreadable.stl"), QByteArray(3000, '\x9c'))
+        << QStringList{"--scene.skip_content_check=1"}
+        << QVariantList{ViewerBase::ShowMessage, QString("Failed to load 3D model")};
+}
+
+void TestShellWiring::failedLoadHidesTheSidebar()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(QVariantList, command);
+    QSettings(iniPath(), QSettings::IniFormat).setValue("sidebar_visible", true);
+    {
+        Preview preview(file, args);
+        QSignalSpy failed(preview.view, &F3DWidget::sigLoadFailed);
+        preview.window.show();
+        QTRY_COMPARE_WITH_TIMEOUT(preview.commands->last(), command, 30000);
+        QTest::qWait(50);
+        QVERIFY(!preview.sidebar->isVisible());
+        for (const QToolButton *button : preview.window.findChildren<QToolButton *>())
+            QVERIFY(!button->isVisible());
+        // Its key brings back no controls for a model that is not there.
+        preview.view->setFocus();
+        QTest::keyClick(preview.window.windowHandle(), Qt::Key_Tab);
+        QTest::qWait(50);
+        QVERIFY(!preview.sidebar->isVisible());
+        QCOMPARE(failed.count(), command.first() == ViewerBase::ShowMessage ? 1 : 0);
+    }
+    // The user's choice stays for the next preview.
+    QCOMPARE(keysOnDisk(iniPath()).value("sidebar_visible"), QString("true"));
+    Preview next(model("cube"));
+    QVERIFY(next.show());
+    QVERIFY(next.sidebar->isVisible());
 }
 
 void TestShellWiring::keyActionsStoreWhatTheyChange()
