@@ -6,8 +6,10 @@
 # object output. Variables come from the file
 # tests/sdkcheck/CMakeLists.txt writes.
 
-# A test that only prints why there is nothing to check, reported as skipped.
+# A test that only says why there is nothing to check, reported as skipped;
+# the reason is also the one line ctest prints when it reads the tests.
 function(sdk_skip reason)
+  message(NOTICE "libf3d_sdk: SDK compile check skipped: ${reason}")
   add_test(libf3d_sdk "${CMAKE_BIN}" -E echo "SDK compile check skipped: ${reason}")
   set_tests_properties(libf3d_sdk PROPERTIES SKIP_REGULAR_EXPRESSION "SDK compile check skipped")
 endfunction()
