@@ -1,11 +1,23 @@
-# Copies the wheel's libf3d.so and every library it needs from the wheel into
-# one folder and gives each the run path $ORIGIN, so that the folder works
-# wherever it is installed or moved to. Run at build time:
+# Gathers libf3d and the libraries it needs into one folder, which an install
+# puts beside the plugin file (and, on Windows, the build copies beside every
+# program that uses libf3d). Run at build time, in one of two forms:
+#
 #   cmake -DLIBDIR=<wheel lib64> -DHELPERDIR=<wheel f3d.libs> -DOUT=<folder>
 #         -DPATCHELF=<patchelf> -DSTAMP=<file> -P StageLibf3d.cmake
-# Libraries the wheel does not hold (libc, libstdc++, ...) are the system's.
+#     The wheel's libf3d.so and every library it needs from the wheel, each given
+#     the run path $ORIGIN, so that the folder works wherever it is installed.
+#
+#   cmake -DLIBRARY=<libf3d file> -DOUT=<folder> -DSTAMP=<file>
+#         [-DDEPENDENCY_TOOL=<dumpbin or objdump> -DDEPENDENCY_COMMAND=<its path>]
+#         -P StageLibf3d.cmake
+#     An SDK's shared libf3d (f3d.dll, libf3d.so) and the SDK's runtime
+#     dependencies: what the library needs that its own folder holds, and
+#     further what those need, resolved as the system's loader resolves them.
+#
+# Libraries of the system (libc, libstdc++, the Windows system folder and its
+# API sets) are left to the system.
 
-foreach(var LIBDIR HELPERDIR OUT PATCHELF STAMP)
+foreach(var OUT STAMP)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "StageLibf3d.cmake needs -D${var}=...")
   endif()
@@ -13,6 +25,45 @@ endforeach()
 
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
+
+if(DEFINED LIBRARY)
+  if(DEFINED DEPENDENCY_TOOL)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_TOOL "${DEPENDENCY_TOOL}")
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_COMMAND "${DEPENDENCY_COMMAND}")
+  endif()
+  if(CMAKE_HOST_WIN32)
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "windows+pe")
+  else()
+    set(CMAKE_GET_RUNTIME_DEPENDENCIES_PLATFORM "linux+elf")
+  endif()
+  get_filename_component(libdir "${LIBRARY}" DIRECTORY)
+  file(GET_RUNTIME_DEPENDENCIES
+    LIBRARIES "${LIBRARY}"
+    DIRECTORIES "${libdir}"
+    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+    POST_EXCLUDE_REGEXES "[\\/][Ss]ystem32[\\/]" "[\\/]SysWOW64[\\/]" "^/lib" "^/usr/lib"
+    RESOLVED_DEPENDENCIES_VAR resolved
+    UNRESOLVED_DEPENDENCIES_VAR unresolved)
+  if(unresolved)
+    message(FATAL_ERROR "libf3d at ${LIBRARY} needs libraries that are not beside it: ${unresolved}")
+  endif()
+  set(staged)
+  foreach(file IN LISTS LIBRARY resolved)
+    get_filename_component(name "${file}" NAME)
+    file(COPY_FILE "${file}" "${OUT}/${name}")
+    list(APPEND staged "${name}")
+  endforeach()
+  list(LENGTH resolved count)
+  message(STATUS "libf3d and ${count} libraries it needs staged in ${OUT}")
+  file(WRITE "${STAMP}" "${staged}\n")
+  return()
+endif()
+
+foreach(var LIBDIR HELPERDIR PATCHELF)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "StageLibf3d.cmake needs -D${var}=... (or -DLIBRARY=... for an SDK)")
+  endif()
+endforeach()
 
 set(queue libf3d.so)
 set(staged)

@@ -19,9 +19,9 @@ void apply(f3d::camera &camera, const QString &upDirection)
 {
     const viewmode::AxisBasis basis = viewmode::axisBasisFor(upDirection);
     f3d::camera_state_t state;
-    state.position = f3d::point3_t(-basis.front.x(), -basis.front.y(), -basis.front.z());
-    state.focalPoint = f3d::point3_t(0, 0, 0);
-    state.viewUp = f3d::vector3_t(basis.up.x(), basis.up.y(), basis.up.z());
+    state.position = f3d::point3_t{ -basis.front.x(), -basis.front.y(), -basis.front.z() };
+    state.focalPoint = f3d::point3_t{ 0, 0, 0 };
+    state.viewUp = f3d::vector3_t{ basis.up.x(), basis.up.y(), basis.up.z() };
     camera.setState(state);
     camera.resetToBounds(framing).azimuth(turnDegrees).elevation(cameramath::defaultElevation(upDirection));
     camera.setCurrentAsDefault();

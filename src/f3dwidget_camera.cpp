@@ -35,12 +35,12 @@ QVector3D toQt(const f3d::point3_t &p)
 
 f3d::point3_t toPoint(const QVector3D &v)
 {
-    return f3d::point3_t(v.x(), v.y(), v.z());
+    return f3d::point3_t{ v.x(), v.y(), v.z() };
 }
 
 f3d::vector3_t toVector(const QVector3D &v)
 {
-    return f3d::vector3_t(v.x(), v.y(), v.z());
+    return f3d::vector3_t{ v.x(), v.y(), v.z() };
 }
 
 } // namespace

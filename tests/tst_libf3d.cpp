@@ -27,13 +27,24 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
 // Under the Itanium C++ ABI a pointer to a virtual member function holds
 // 1 + the byte offset of its slot in the vtable.
+//
+// The rows below name every function with its whole type, return type
+// included (declaredSlot<Type>(&Class::function) compiles only if the
+// declaration has exactly that type). This file is also compiled against the
+// libf3d SDK's own headers (the libf3d_sdk tests), so the types written here
+// are those of both declarations: return types, which the binary does not
+// record, are checked against the SDK that way.
 template <typename Member> int declaredSlot(Member member)
 {
     struct Raw
@@ -59,30 +70,33 @@ std::vector<SlotRow> sceneSlots()
 {
     using S = f3d::scene;
     return {
-        {declaredSlot(static_cast<S &(S::*)(fs_path)>(&S::add)), "add(std::filesystem::__cxx11::path const&)"},
-        {declaredSlot(static_cast<S &(S::*)(const std::vector<std::filesystem::path> &)>(&S::add)),
+        {declaredSlot<S &(S::*)(fs_path)>(&S::add), "add(std::filesystem::__cxx11::path const&)"},
+        {declaredSlot<S &(S::*)(const std::vector<std::filesystem::path> &)>(&S::add),
          "add(std::vector<std::filesystem::__cxx11::path, std::allocator<std::filesystem::__cxx11::path> > const&)"},
-        {declaredSlot(static_cast<S &(S::*)(const std::vector<std::string> &)>(&S::add)),
+        {declaredSlot<S &(S::*)(const std::vector<std::string> &)>(&S::add),
          "add(std::vector<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >, "
          "std::allocator<std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> > > > const&)"},
-        {declaredSlot(static_cast<S &(S::*)(const f3d::mesh_t &)>(&S::add)), "add(f3d::mesh_t const&)"},
-        {declaredSlot(static_cast<S &(S::*)(std::shared_ptr<f3d::mesh_view>)>(&S::add)),
-         "add(std::shared_ptr<f3d::mesh_view>)"},
-        {declaredSlot(static_cast<S &(S::*)(const std::byte *, std::size_t)>(&S::add)),
-         "add(std::byte const*, unsigned long)"},
-        {declaredSlot(&S::clear), "clear()"},
-        {declaredSlot(&S::getAddedFiles), "getAddedFiles[abi:cxx11]() const"},
-        {declaredSlot(&S::addLight), "addLight(f3d::light_state_t const&) const"},
-        {declaredSlot(&S::getLightCount), "getLightCount() const"},
-        {declaredSlot(&S::getLight), "getLight(int) const"},
-        {declaredSlot(&S::updateLight), "updateLight(int, f3d::light_state_t const&)"},
-        {declaredSlot(&S::removeLight), "removeLight(int)"},
-        {declaredSlot(&S::removeAllLights), "removeAllLights()"},
-        {declaredSlot(&S::getSceneHierarchy), "getSceneHierarchy() const"},
-        {declaredSlot(&S::setNodeVisibility), "setNodeVisibility(int, bool)"},
-        {declaredSlot(&S::getSceneInfo), "getSceneInfo() const"},
-        {declaredSlot(&S::supports), "supports(std::filesystem::__cxx11::path const&)"},
-        {declaredSlot(&S::getAnimation), "getAnimation()"},
+        {declaredSlot<S &(S::*)(const f3d::mesh_t &)>(&S::add), "add(f3d::mesh_t const&)"},
+        {declaredSlot<S &(S::*)(std::shared_ptr<f3d::mesh_view>)>(&S::add), "add(std::shared_ptr<f3d::mesh_view>)"},
+        {declaredSlot<S &(S::*)(const std::byte *, std::size_t)>(&S::add), "add(std::byte const*, unsigned long)"},
+        {declaredSlot<S &(S::*)()>(&S::clear), "clear()"},
+        {declaredSlot<std::vector<std::filesystem::path> (S::*)() const>(&S::getAddedFiles),
+         "getAddedFiles[abi:cxx11]() const"},
+        {declaredSlot<int (S::*)(const f3d::light_state_t &) const>(&S::addLight),
+         "addLight(f3d::light_state_t const&) const"},
+        {declaredSlot<int (S::*)() const>(&S::getLightCount), "getLightCount() const"},
+        {declaredSlot<f3d::light_state_t (S::*)(int) const>(&S::getLight), "getLight(int) const"},
+        {declaredSlot<S &(S::*)(int, const f3d::light_state_t &)>(&S::updateLight),
+         "updateLight(int, f3d::light_state_t const&)"},
+        {declaredSlot<S &(S::*)(int)>(&S::removeLight), "removeLight(int)"},
+        {declaredSlot<S &(S::*)()>(&S::removeAllLights), "removeAllLights()"},
+        {declaredSlot<std::vector<f3d::node_state_t> (S::*)() const>(&S::getSceneHierarchy),
+         "getSceneHierarchy() const"},
+        {declaredSlot<S &(S::*)(int, bool)>(&S::setNodeVisibility), "setNodeVisibility(int, bool)"},
+        {declaredSlot<f3d::scene_info_t (S::*)() const>(&S::getSceneInfo), "getSceneInfo() const"},
+        {declaredSlot<f3d::file_availability (S::*)(fs_path)>(&S::supports),
+         "supports(std::filesystem::__cxx11::path const&)"},
+        {declaredSlot<f3d::animation &(S::*)()>(&S::getAnimation), "getAnimation()"},
     };
 }
 
@@ -90,87 +104,157 @@ std::vector<SlotRow> animationSlots()
 {
     using A = f3d::animation;
     return {
-        {declaredSlot(&A::loadTime), "loadTime(double)"},
-        {declaredSlot(&A::getTimeRange), "getTimeRange()"},
-        {declaredSlot(&A::getKeyFrames), "getKeyFrames()"},
-        {declaredSlot(&A::count), "count() const"},
-        {declaredSlot(&A::getName), "getName[abi:cxx11](std::optional<int>) const"},
-        {declaredSlot(&A::getNames), "getNames[abi:cxx11]() const"},
-        {declaredSlot(&A::toggle), "toggle(f3d::animation::Direction)"},
-        {declaredSlot(&A::start), "start(f3d::animation::Direction)"},
-        {declaredSlot(&A::stop), "stop()"},
-        {declaredSlot(&A::isPlaying), "isPlaying()"},
-        {declaredSlot(&A::getDirection), "getDirection()"},
+        {declaredSlot<A &(A::*)(double)>(&A::loadTime), "loadTime(double)"},
+        {declaredSlot<std::pair<double, double> (A::*)()>(&A::getTimeRange), "getTimeRange()"},
+        {declaredSlot<std::vector<double> (A::*)()>(&A::getKeyFrames), "getKeyFrames()"},
+        {declaredSlot<unsigned int (A::*)() const>(&A::count), "count() const"},
+        {declaredSlot<std::string (A::*)(std::optional<int>) const>(&A::getName),
+         "getName[abi:cxx11](std::optional<int>) const"},
+        {declaredSlot<std::vector<std::string> (A::*)() const>(&A::getNames), "getNames[abi:cxx11]() const"},
+        {declaredSlot<A &(A::*)(A::Direction)>(&A::toggle), "toggle(f3d::animation::Direction)"},
+        {declaredSlot<A &(A::*)(A::Direction)>(&A::start), "start(f3d::animation::Direction)"},
+        {declaredSlot<A &(A::*)()>(&A::stop), "stop()"},
+        {declaredSlot<bool (A::*)()>(&A::isPlaying), "isPlaying()"},
+        {declaredSlot<A::Direction (A::*)()>(&A::getDirection), "getDirection()"},
     };
 }
 
 std::vector<SlotRow> windowSlots()
 {
     using W = f3d::window;
+    using Size = std::pair<int, int> (W::*)() const;
+    using Length = int (W::*)() const;
+    using Conversion = f3d::point3_t (W::*)(const f3d::point3_t &) const;
     return {
-        {declaredSlot(&W::getType), "getType()"},
-        {declaredSlot(&W::isOffscreen), "isOffscreen()"},
-        {declaredSlot(&W::getDPIScale), "getDPIScale()"},
-        {declaredSlot(&W::getCamera), "getCamera()"},
-        {declaredSlot(&W::render), "render()"},
-        {declaredSlot(&W::renderToImage), "renderToImage(bool)"},
-        {declaredSlot(&W::getVideoFrame), "getVideoFrame()"},
-        {declaredSlot(&W::setSize), "setSize(int, int)"},
-        {declaredSlot(&W::getSize), "getSize() const"},
-        {declaredSlot(&W::getWidth), "getWidth() const"},
-        {declaredSlot(&W::getHeight), "getHeight() const"},
-        {declaredSlot(&W::setPosition), "setPosition(int, int)"},
-        {declaredSlot(&W::getPosition), "getPosition() const"},
-        {declaredSlot(&W::getLeft), "getLeft() const"},
-        {declaredSlot(&W::getTop), "getTop() const"},
-        {declaredSlot(&W::setIcon), "setIcon(unsigned char const*, unsigned long)"},
-        {declaredSlot(&W::setWindowName), "setWindowName(std::basic_string_view<char, std::char_traits<char> >)"},
-        {declaredSlot(&W::getWorldFromDisplay), "getWorldFromDisplay(f3d::point3_t const&) const"},
-        {declaredSlot(&W::getDisplayFromWorld), "getDisplayFromWorld(f3d::point3_t const&) const"},
-        {declaredSlot(&W::setUseHDRICache), "setUseHDRICache(bool)"},
+        {declaredSlot<W::Type (W::*)()>(&W::getType), "getType()"},
+        {declaredSlot<bool (W::*)()>(&W::isOffscreen), "isOffscreen()"},
+        {declaredSlot<double (W::*)()>(&W::getDPIScale), "getDPIScale()"},
+        {declaredSlot<f3d::camera &(W::*)()>(&W::getCamera), "getCamera()"},
+        {declaredSlot<bool (W::*)()>(&W::render), "render()"},
+        {declaredSlot<f3d::image (W::*)(bool)>(&W::renderToImage), "renderToImage(bool)"},
+        {declaredSlot<std::shared_ptr<f3d::video_frame> (W::*)()>(&W::getVideoFrame), "getVideoFrame()"},
+        {declaredSlot<W &(W::*)(int, int)>(&W::setSize), "setSize(int, int)"},
+        {declaredSlot<Size>(&W::getSize), "getSize() const"},
+        {declaredSlot<Length>(&W::getWidth), "getWidth() const"},
+        {declaredSlot<Length>(&W::getHeight), "getHeight() const"},
+        {declaredSlot<W &(W::*)(int, int)>(&W::setPosition), "setPosition(int, int)"},
+        {declaredSlot<Size>(&W::getPosition), "getPosition() const"},
+        {declaredSlot<Length>(&W::getLeft), "getLeft() const"},
+        {declaredSlot<Length>(&W::getTop), "getTop() const"},
+        {declaredSlot<W &(W::*)(const unsigned char *, std::size_t)>(&W::setIcon),
+         "setIcon(unsigned char const*, unsigned long)"},
+        {declaredSlot<W &(W::*)(std::string_view)>(&W::setWindowName),
+         "setWindowName(std::basic_string_view<char, std::char_traits<char> >)"},
+        {declaredSlot<Conversion>(&W::getWorldFromDisplay), "getWorldFromDisplay(f3d::point3_t const&) const"},
+        {declaredSlot<Conversion>(&W::getDisplayFromWorld), "getDisplayFromWorld(f3d::point3_t const&) const"},
+        {declaredSlot<W &(W::*)(bool)>(&W::setUseHDRICache), "setUseHDRICache(bool)"},
     };
 }
 
+// The camera's functions by kind: getters return a value, fillers write into
+// their argument and return nothing, setters and moves return the camera.
+using C = f3d::camera;
+template <typename T> using Getter = T (C::*)() const;
+template <typename T> using Filler = void (C::*)(T &) const;
+template <typename T> using Setter = C &(C::*)(const T &);
+using Move = C &(C::*)(double);
+using Reset = C &(C::*)();
+
 std::vector<SlotRow> cameraSlots()
 {
-    using C = f3d::camera;
-    using pointGetter = f3d::point3_t (C::*)() const;
-    using pointFiller = const C &(C::*)(f3d::point3_t &) const;
-    using vectorGetter = f3d::vector3_t (C::*)() const;
-    using vectorFiller = const C &(C::*)(f3d::vector3_t &) const;
-    using angleGetter = f3d::angle_deg_t (C::*)() const;
-    using angleFiller = const C &(C::*)(f3d::angle_deg_t &) const;
-    using stateGetter = f3d::camera_state_t (C::*)() const;
-    using stateFiller = const C &(C::*)(f3d::camera_state_t &) const;
     return {
-        {declaredSlot(&C::setPosition), "setPosition(f3d::point3_t const&)"},
-        {declaredSlot(static_cast<pointGetter>(&C::getPosition)), "getPosition() const"},
-        {declaredSlot(static_cast<pointFiller>(&C::getPosition)), "getPosition(f3d::point3_t&) const"},
-        {declaredSlot(&C::setFocalPoint), "setFocalPoint(f3d::point3_t const&)"},
-        {declaredSlot(static_cast<pointGetter>(&C::getFocalPoint)), "getFocalPoint() const"},
-        {declaredSlot(static_cast<pointFiller>(&C::getFocalPoint)), "getFocalPoint(f3d::point3_t&) const"},
-        {declaredSlot(&C::setViewUp), "setViewUp(f3d::vector3_t const&)"},
-        {declaredSlot(static_cast<vectorGetter>(&C::getViewUp)), "getViewUp() const"},
-        {declaredSlot(static_cast<vectorFiller>(&C::getViewUp)), "getViewUp(f3d::vector3_t&) const"},
-        {declaredSlot(&C::setViewAngle), "setViewAngle(double const&)"},
-        {declaredSlot(static_cast<angleGetter>(&C::getViewAngle)), "getViewAngle() const"},
-        {declaredSlot(static_cast<angleFiller>(&C::getViewAngle)), "getViewAngle(double&) const"},
-        {declaredSlot(&C::setState), "setState(f3d::camera_state_t const&)"},
-        {declaredSlot(static_cast<stateGetter>(&C::getState)), "getState() const"},
-        {declaredSlot(static_cast<stateFiller>(&C::getState)), "getState(f3d::camera_state_t&) const"},
-        {declaredSlot(&C::dolly), "dolly(double)"},
-        {declaredSlot(&C::pan), "pan(double, double, double)"},
-        {declaredSlot(&C::zoom), "zoom(double)"},
-        {declaredSlot(&C::roll), "roll(double)"},
-        {declaredSlot(&C::azimuth), "azimuth(double)"},
-        {declaredSlot(&C::yaw), "yaw(double)"},
-        {declaredSlot(&C::elevation), "elevation(double)"},
-        {declaredSlot(&C::pitch), "pitch(double)"},
-        {declaredSlot(&C::setCurrentAsDefault), "setCurrentAsDefault()"},
-        {declaredSlot(&C::resetToDefault), "resetToDefault()"},
-        {declaredSlot(&C::resetToBounds), "resetToBounds(double)"},
+        {declaredSlot<Setter<f3d::point3_t>>(&C::setPosition), "setPosition(f3d::point3_t const&)"},
+        {declaredSlot<Getter<f3d::point3_t>>(&C::getPosition), "getPosition() const"},
+        {declaredSlot<Filler<f3d::point3_t>>(&C::getPosition), "getPosition(f3d::point3_t&) const"},
+        {declaredSlot<Setter<f3d::point3_t>>(&C::setFocalPoint), "setFocalPoint(f3d::point3_t const&)"},
+        {declaredSlot<Getter<f3d::point3_t>>(&C::getFocalPoint), "getFocalPoint() const"},
+        {declaredSlot<Filler<f3d::point3_t>>(&C::getFocalPoint), "getFocalPoint(f3d::point3_t&) const"},
+        {declaredSlot<Setter<f3d::vector3_t>>(&C::setViewUp), "setViewUp(f3d::vector3_t const&)"},
+        {declaredSlot<Getter<f3d::vector3_t>>(&C::getViewUp), "getViewUp() const"},
+        {declaredSlot<Filler<f3d::vector3_t>>(&C::getViewUp), "getViewUp(f3d::vector3_t&) const"},
+        {declaredSlot<Setter<f3d::angle_deg_t>>(&C::setViewAngle), "setViewAngle(double const&)"},
+        {declaredSlot<Getter<f3d::angle_deg_t>>(&C::getViewAngle), "getViewAngle() const"},
+        {declaredSlot<Filler<f3d::angle_deg_t>>(&C::getViewAngle), "getViewAngle(double&) const"},
+        {declaredSlot<Setter<f3d::camera_state_t>>(&C::setState), "setState(f3d::camera_state_t const&)"},
+        {declaredSlot<Getter<f3d::camera_state_t>>(&C::getState), "getState() const"},
+        {declaredSlot<Filler<f3d::camera_state_t>>(&C::getState), "getState(f3d::camera_state_t&) const"},
+        {declaredSlot<Move>(&C::dolly), "dolly(double)"},
+        {declaredSlot<C &(C::*)(double, double, double)>(&C::pan), "pan(double, double, double)"},
+        {declaredSlot<Move>(&C::zoom), "zoom(double)"},
+        {declaredSlot<Move>(&C::roll), "roll(double)"},
+        {declaredSlot<Move>(&C::azimuth), "azimuth(double)"},
+        {declaredSlot<Move>(&C::yaw), "yaw(double)"},
+        {declaredSlot<Move>(&C::elevation), "elevation(double)"},
+        {declaredSlot<Move>(&C::pitch), "pitch(double)"},
+        {declaredSlot<Reset>(&C::setCurrentAsDefault), "setCurrentAsDefault()"},
+        {declaredSlot<Reset>(&C::resetToDefault), "resetToDefault()"},
+        {declaredSlot<C &(C::*)(double)>(&C::resetToBounds), "resetToBounds(double)"},
     };
 }
+
+// What the library's function in a camera slot leaves in the return register
+// (rax), called through the vtable with the declared parameters, and whether
+// our declaration says it returns the camera.
+struct Returned
+{
+    const void *value;
+    bool declaredCamera;
+};
+
+template <typename Member> struct CameraCall;
+template <typename R, typename... Args> struct CameraCall<R (C::*)(Args...)>
+{
+    using Raw = const void *(*)(C *, Args...);
+    using Result = R;
+};
+template <typename R, typename... Args> struct CameraCall<R (C::*)(Args...) const>
+{
+    using Raw = const void *(*)(const C *, Args...);
+    using Result = R;
+};
+
+template <typename Member, typename... Values> Returned returnRegister(C &camera, Member member, Values &&...values)
+{
+    using Call = CameraCall<Member>;
+    using Result = typename Call::Result;
+    constexpr bool returnsCamera = std::is_same_v<Result, C &> || std::is_same_v<Result, const C &>;
+    static_assert(returnsCamera || std::is_void_v<Result>, "only for functions returning the camera or nothing");
+    using Slot = void (*)();
+    const Slot *vtable = *reinterpret_cast<const Slot *const *>(&camera);
+    const auto raw = reinterpret_cast<typename Call::Raw>(vtable[declaredSlot(member)]);
+    return {raw(&camera, std::forward<Values>(values)...), returnsCamera};
+}
+
+struct ReturnRow
+{
+    const char *function;
+    Returned (*call)(C &camera);
+};
+
+// Neutral arguments: the camera ends where it started.
+const ReturnRow cameraReturns[] = {
+    {"setPosition", [](C &c) { return returnRegister(c, &C::setPosition, c.getPosition()); }},
+    {"getPosition(point3_t&)", [](C &c) { f3d::point3_t p{}; return returnRegister(c, Filler<f3d::point3_t>(&C::getPosition), p); }},
+    {"setFocalPoint", [](C &c) { return returnRegister(c, &C::setFocalPoint, c.getFocalPoint()); }},
+    {"getFocalPoint(point3_t&)", [](C &c) { f3d::point3_t p{}; return returnRegister(c, Filler<f3d::point3_t>(&C::getFocalPoint), p); }},
+    {"setViewUp", [](C &c) { return returnRegister(c, &C::setViewUp, c.getViewUp()); }},
+    {"getViewUp(vector3_t&)", [](C &c) { f3d::vector3_t v{}; return returnRegister(c, Filler<f3d::vector3_t>(&C::getViewUp), v); }},
+    {"setViewAngle", [](C &c) { return returnRegister(c, &C::setViewAngle, c.getViewAngle()); }},
+    {"getViewAngle(angle_deg_t&)", [](C &c) { f3d::angle_deg_t a{}; return returnRegister(c, Filler<f3d::angle_deg_t>(&C::getViewAngle), a); }},
+    {"setState", [](C &c) { return returnRegister(c, &C::setState, c.getState()); }},
+    {"getState(camera_state_t&)", [](C &c) { f3d::camera_state_t s; return returnRegister(c, Filler<f3d::camera_state_t>(&C::getState), s); }},
+    {"dolly", [](C &c) { return returnRegister(c, &C::dolly, 1.0); }},
+    {"pan", [](C &c) { return returnRegister(c, &C::pan, 0.0, 0.0, 0.0); }},
+    {"zoom", [](C &c) { return returnRegister(c, &C::zoom, 1.0); }},
+    {"roll", [](C &c) { return returnRegister(c, &C::roll, 0.0); }},
+    {"azimuth", [](C &c) { return returnRegister(c, &C::azimuth, 0.0); }},
+    {"yaw", [](C &c) { return returnRegister(c, &C::yaw, 0.0); }},
+    {"elevation", [](C &c) { return returnRegister(c, &C::elevation, 0.0); }},
+    {"pitch", [](C &c) { return returnRegister(c, &C::pitch, 0.0); }},
+    {"setCurrentAsDefault", [](C &c) { return returnRegister(c, &C::setCurrentAsDefault); }},
+    {"resetToDefault", [](C &c) { return returnRegister(c, &C::resetToDefault); }},
+    {"resetToBounds", [](C &c) { return returnRegister(c, &C::resetToBounds, 0.9); }},
+};
 
 struct Interface
 {
@@ -228,6 +312,8 @@ private slots:
 
     void virtualSlotsMatchTheLibrary_data();
     void virtualSlotsMatchTheLibrary();
+    void cameraReturnsMatchTheLibrary_data();
+    void cameraReturnsMatchTheLibrary();
     void layoutsArePinned_data();
     void layoutsArePinned();
 
@@ -303,6 +389,30 @@ void TestLibF3D::virtualSlotsMatchTheLibrary()
     QVERIFY(int(binary.size()) >= declaredCount + 2);
     QCOMPARE(QString::fromStdString(binary[std::size_t(declaredCount)]), prefix + "~" + implClass + "()");
     QCOMPARE(QString::fromStdString(binary[std::size_t(declaredCount) + 1]), prefix + "~" + implClass + "()");
+}
+
+void TestLibF3D::cameraReturnsMatchTheLibrary_data()
+{
+    QTest::addColumn<int>("row");
+    for (std::size_t i = 0; i < std::size(cameraReturns); ++i)
+        QTest::newRow(cameraReturns[i].function) << int(i);
+}
+
+void TestLibF3D::cameraReturnsMatchTheLibrary()
+{
+    // The binary records no return types. What it shows is this: a function
+    // that returns the camera leaves the camera's address in the return
+    // register, and one that returns nothing leaves something else there.
+    // Each row calls the library's function in the declared slot and compares
+    // that register with what our declaration promises.
+    QFETCH(int, row);
+    f3d::engine engine = f3d::engine::createEGL();
+    f3d::camera &camera = engine.getWindow().getCamera();
+    const Returned returned = cameraReturns[row].call(camera);
+    if (returned.declaredCamera)
+        QCOMPARE(returned.value, static_cast<const void *>(&camera));
+    else
+        QVERIFY2(returned.value != &camera, "declared to return nothing, but the library returns the camera");
 }
 
 void TestLibF3D::layoutsArePinned_data()
@@ -444,9 +554,9 @@ void TestLibF3D::optionErrorsAreTypedExceptions()
     }
     QCOMPARE(message, QString("Cannot parse abc into a ratio_t"));
 
-    QVERIFY_THROWS_EXCEPTION(f3d::options::inexistent_exception, options.getType("no.such.option"));
+    QVERIFY_THROWS_EXCEPTION(f3d::options::inexistent_exception, (void)options.getType("no.such.option"));
     QVERIFY_THROWS_EXCEPTION(f3d::options::inexistent_exception, options.setAsString("no.such.option", "1"));
-    QVERIFY_THROWS_EXCEPTION(f3d::options::no_value_exception, options.get("scene.camera.index"));
+    QVERIFY_THROWS_EXCEPTION(f3d::options::no_value_exception, (void)options.get("scene.camera.index"));
     // Every library exception is also a standard one.
     QVERIFY_THROWS_EXCEPTION(std::exception, options.setAsString("render.grid.enable", "maybe"));
 }
@@ -460,7 +570,7 @@ void TestLibF3D::directionParser()
     const f3d::direction_t free = f3d::options::parse<f3d::direction_t>("0.5,1,0");
     QCOMPARE(free[0], 0.5);
     QCOMPARE(free[1], 1.0);
-    QVERIFY_THROWS_EXCEPTION(f3d::options::parsing_exception, f3d::options::parse<f3d::direction_t>("sideways"));
+    QVERIFY_THROWS_EXCEPTION(f3d::options::parsing_exception, (void)f3d::options::parse<f3d::direction_t>("sideways"));
 }
 
 void TestLibF3D::supportsJudgesFiles_data()
@@ -468,7 +578,7 @@ void TestLibF3D::supportsJudgesFiles_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected");
-    using A = f3d::scene::FileAvailability;
+    using A = f3d::file_availability;
     QTest::newRow("good stl") << "cube.stl" << QByteArray() << int(A::SUPPORTED);
     QTest::newRow("good gltf") << "cameras.gltf" << QByteArray() << int(A::SUPPORTED);
     QTest::newRow("garbage stl") << "garbage.stl" << QByteArray(3000, '\x9c') << int(A::UNSUPPORTED_CONTENT);

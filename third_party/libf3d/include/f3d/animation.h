@@ -1,6 +1,7 @@
 #ifndef f3d_animation_h
 #define f3d_animation_h
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +15,7 @@ namespace f3d
 class animation
 {
 public:
-  enum class Direction : unsigned char
+  enum class Direction : std::uint8_t
   {
     FORWARD,
     BACKWARD
@@ -24,16 +25,16 @@ public:
    * Show the scene at the given time, in seconds.
    */
   virtual animation& loadTime(double timeValue) = 0;
-  virtual std::pair<double, double> getTimeRange() = 0;
-  virtual std::vector<double> getKeyFrames() = 0;
-  virtual unsigned int count() const = 0;
-  virtual std::string getName(std::optional<int> indices = std::nullopt) const = 0;
-  virtual std::vector<std::string> getNames() const = 0;
+  [[nodiscard]] virtual std::pair<double, double> getTimeRange() = 0;
+  [[nodiscard]] virtual std::vector<double> getKeyFrames() = 0;
+  [[nodiscard]] virtual unsigned int count() const = 0;
+  [[nodiscard]] virtual std::string getName(std::optional<int> index = std::nullopt) const = 0;
+  [[nodiscard]] virtual std::vector<std::string> getNames() const = 0;
   virtual animation& toggle(Direction direction = Direction::FORWARD) = 0;
   virtual animation& start(Direction direction = Direction::FORWARD) = 0;
   virtual animation& stop() = 0;
-  virtual bool isPlaying() = 0;
-  virtual Direction getDirection() = 0;
+  [[nodiscard]] virtual bool isPlaying() = 0;
+  [[nodiscard]] virtual Direction getDirection() = 0;
 
 protected:
   animation() = default;

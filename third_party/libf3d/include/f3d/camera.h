@@ -14,26 +14,27 @@ struct camera_state_t
 };
 
 /**
- * The camera of a window. Angles are in degrees.
+ * The camera of a window. Angles are in degrees. The getters taking a
+ * reference fill it and return nothing; setters and moves return the camera.
  */
 class camera
 {
 public:
   virtual camera& setPosition(const point3_t& pos) = 0;
-  virtual point3_t getPosition() const = 0;
-  virtual const camera& getPosition(point3_t& pos) const = 0;
+  [[nodiscard]] virtual point3_t getPosition() const = 0;
+  virtual void getPosition(point3_t& pos) const = 0;
   virtual camera& setFocalPoint(const point3_t& foc) = 0;
-  virtual point3_t getFocalPoint() const = 0;
-  virtual const camera& getFocalPoint(point3_t& foc) const = 0;
+  [[nodiscard]] virtual point3_t getFocalPoint() const = 0;
+  virtual void getFocalPoint(point3_t& foc) const = 0;
   virtual camera& setViewUp(const vector3_t& up) = 0;
-  virtual vector3_t getViewUp() const = 0;
-  virtual const camera& getViewUp(vector3_t& up) const = 0;
+  [[nodiscard]] virtual vector3_t getViewUp() const = 0;
+  virtual void getViewUp(vector3_t& up) const = 0;
   virtual camera& setViewAngle(const angle_deg_t& angle) = 0;
-  virtual angle_deg_t getViewAngle() const = 0;
-  virtual const camera& getViewAngle(angle_deg_t& angle) const = 0;
+  [[nodiscard]] virtual angle_deg_t getViewAngle() const = 0;
+  virtual void getViewAngle(angle_deg_t& angle) const = 0;
   virtual camera& setState(const camera_state_t& state) = 0;
-  virtual camera_state_t getState() const = 0;
-  virtual const camera& getState(camera_state_t& state) const = 0;
+  [[nodiscard]] virtual camera_state_t getState() const = 0;
+  virtual void getState(camera_state_t& state) const = 0;
 
   virtual camera& dolly(double val) = 0;
   virtual camera& pan(double right, double up, double forward = 0) = 0;

@@ -1,12 +1,12 @@
 #ifndef f3d_engine_h
 #define f3d_engine_h
 
+#include "context.h"
 #include "exception.h"
 #include "options.h"
 #include "scene.h"
 #include "window.h"
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,24 +19,19 @@ namespace f3d
 class engine
 {
 public:
-  /**
-   * Turns an OpenGL function name into its address.
-   */
-  using F3DOpenGLLoaderFunction = std::function<void (*(const char*))()>;
-
-  static engine create(bool offscreen = false);
+  [[nodiscard]] static engine create(bool offscreen = false);
   /**
    * No window and no OpenGL: enough to judge files.
    */
-  static engine createNone();
-  /**
-   * Renders into the OpenGL context current at render time.
-   */
-  static engine createExternal(const F3DOpenGLLoaderFunction& getProcAddress);
+  [[nodiscard]] static engine createNone();
   /**
    * An offscreen window rendered through EGL: needs no display server.
    */
-  static engine createEGL();
+  [[nodiscard]] static engine createEGL();
+  /**
+   * Renders into the OpenGL context current at render time.
+   */
+  [[nodiscard]] static engine createExternal(const context::function& getProcAddress);
 
   ~engine();
   engine(const engine& other) = delete;
@@ -44,9 +39,9 @@ public:
   engine& operator=(const engine& other) = delete;
   engine& operator=(engine&& other) noexcept;
 
-  options& getOptions();
-  window& getWindow();
-  scene& getScene();
+  [[nodiscard]] options& getOptions();
+  [[nodiscard]] window& getWindow();
+  [[nodiscard]] scene& getScene();
 
   /**
    * Load the reader plugins found beside the library.
@@ -65,7 +60,7 @@ public:
     std::vector<std::string> Copyrights;
     std::string License;
   };
-  static libInformation getLibInfo();
+  [[nodiscard]] static libInformation getLibInfo();
 
   /**
    * One reader of the loaded plugins, with the file extensions it reads.
@@ -81,7 +76,7 @@ public:
     bool HasGeometryReader = false;
     bool SupportsStream = false;
   };
-  static std::vector<readerInformation> getReadersInfo();
+  [[nodiscard]] static std::vector<readerInformation> getReadersInfo();
 
   struct no_window_exception : public exception
   {

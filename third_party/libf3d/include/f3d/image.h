@@ -25,18 +25,18 @@ public:
   image();
   ~image();
   image(const image& img);
-  image& operator=(const image& img);
+  image& operator=(const image& img) noexcept;
   image(image&& img) noexcept;
   image& operator=(image&& img) noexcept;
 
-  unsigned int getWidth() const;
-  unsigned int getHeight() const;
-  unsigned int getChannelCount() const;
+  [[nodiscard]] unsigned int getWidth() const;
+  [[nodiscard]] unsigned int getHeight() const;
+  [[nodiscard]] unsigned int getChannelCount() const;
 
   /**
    * Encode the image into a buffer (PNG keeps the alpha channel).
    */
-  std::vector<unsigned char> saveBuffer(SaveFormat format = SaveFormat::PNG) const;
+  [[nodiscard]] std::vector<unsigned char> saveBuffer(SaveFormat format = SaveFormat::PNG) const;
 
   struct write_exception : public exception
   {

@@ -20,8 +20,10 @@ using option_variant_t =
  * The options of an engine, read and written by their dotted names.
  *
  * Only the by-name interface is declared here. The object is always reached
- * through engine::getOptions(); its layout is the library's own, so it is
- * never constructed, copied or destroyed by the caller.
+ * through engine::getOptions(). The library's class holds the generated typed
+ * fields, whose layout is not declared here, so its public constructors,
+ * copies and destructor are deleted in this declaration: an object made by
+ * the caller would have the wrong size.
  */
 class options
 {
@@ -52,22 +54,22 @@ public:
   };
 
   options& set(std::string_view name, const option_variant_t& value);
-  option_variant_t get(std::string_view name) const;
+  [[nodiscard]] option_variant_t get(std::string_view name) const;
   options& setAsString(std::string_view name, const std::string& str);
-  std::string getAsString(std::string_view name) const;
-  option_type getType(std::string_view name) const;
-  bool hasValue(std::string_view name) const;
-  bool isOptional(std::string_view name) const;
+  [[nodiscard]] std::string getAsString(std::string_view name) const;
+  [[nodiscard]] option_type getType(std::string_view name) const;
+  [[nodiscard]] bool hasValue(std::string_view name) const;
+  [[nodiscard]] bool isOptional(std::string_view name) const;
   options& removeValue(std::string_view name);
   options& toggle(std::string_view name);
   options& cycle(std::string_view name);
   options& reset(std::string_view name);
-  DomainIndex getIndexDomain(std::string_view name) const;
-  std::vector<std::string> getNames() const;
-  static std::vector<std::string> getAllNames();
+  [[nodiscard]] DomainIndex getIndexDomain(std::string_view name) const;
+  [[nodiscard]] std::vector<std::string> getNames() const;
+  [[nodiscard]] static std::vector<std::string> getAllNames();
 
   template<typename T>
-  static T parse(const std::string& str);
+  [[nodiscard]] static T parse(const std::string& str);
 
   struct parsing_exception : public exception
   {
