@@ -1,10 +1,10 @@
 // The 3D view on a real OpenGL context (Xvfb + llvmpipe): engine lifecycle,
 // painting on request, loading with its probe and fallbacks, path aliases.
 
-#include "guardfixture.h"
 #include "f3dlib.h"
 #include "f3dwidget.h"
 #include "fixtures.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 #include "pathalias.h"
 

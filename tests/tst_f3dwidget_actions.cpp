@@ -1,9 +1,9 @@
 // What the 3D view does on a real engine besides loading: animation playback,
 // clipboard copies, mouse, wheel and key actions, and node visibility.
 
-#include "guardfixture.h"
 #include "f3dlib.h"
 #include "fixtures.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 
 #include <QClipboard>

@@ -1,9 +1,9 @@
 // Plugin arguments, option access and camera navigation of the 3D view, on a
 // real engine.
 
-#include "guardfixture.h"
 #include "f3dlib.h"
 #include "fixtures.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 
 #include <QTemporaryDir>

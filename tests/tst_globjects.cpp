@@ -2,11 +2,11 @@
 // contexts, no object left in the share group once an engine has gone, and
 // reloads, copies and engine destruction that never touch another context.
 
-#include "guardfixture.h"
 #include "f3dwidget.h"
 #include "fixtures.h"
 #include "glcontextscope.h"
 #include "gltracker.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 
 #include <QApplication>

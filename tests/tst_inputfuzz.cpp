@@ -1,9 +1,9 @@
 // Random settings files and random plugin argument lists (fixed seeds): loading
 // them never crashes, and whatever is read back is a value the plugin accepts.
 
-#include "guardfixture.h"
 #include "displaysettings.h"
 #include "fixtures.h"
+#include "guardfixture.h"
 #include "loadedview.h"
 #include "viewmode.h"
 
