@@ -28,6 +28,7 @@ if(SOLIDPANE_F3D_FROM_WHEEL)
     OUTPUT ${_staged}.stamp
     COMMAND ${CMAKE_COMMAND} -DLIBDIR=${SOLIDPANE_F3D_LIBDIR} -DHELPERDIR=${SOLIDPANE_F3D_HELPERDIR}
             -DOUT=${_staged} -DPATCHELF=${SOLIDPANE_PATCHELF} -DSTAMP=${_staged}.stamp
+            -DSTRIP=${CMAKE_STRIP} -DNM=${CMAKE_NM}
             -P ${CMAKE_CURRENT_LIST_DIR}/StageLibf3d.cmake
     DEPENDS ${SOLIDPANE_F3D_LIBDIR}/libf3d.so ${CMAKE_CURRENT_LIST_DIR}/StageLibf3d.cmake
     COMMENT "Staging libf3d and the libraries it needs for installing"
@@ -66,3 +67,6 @@ install(CODE [[
     endforeach()
   endif()
 ]])
+
+# The Debian package of this install.
+include(${PROJECT_SOURCE_DIR}/packaging/SolidpanePackage.cmake)
