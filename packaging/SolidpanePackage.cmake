@@ -20,8 +20,7 @@ string(TIMESTAMP _date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${_here}/changelog.in" "${PROJECT_BINARY_DIR}/packaging/changelog" @ONLY)
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/packaging/changelog.gz"
-  COMMAND ${SOLIDPANE_GZIP} -9nf "${PROJECT_BINARY_DIR}/packaging/changelog"
-  COMMAND ${CMAKE_COMMAND} -E touch "${PROJECT_BINARY_DIR}/packaging/changelog"
+  COMMAND ${SOLIDPANE_GZIP} -9nkf "${PROJECT_BINARY_DIR}/packaging/changelog"
   DEPENDS "${PROJECT_BINARY_DIR}/packaging/changelog"
   COMMENT "Compressing the package's changelog"
   VERBATIM)

@@ -1,12 +1,12 @@
 // solidpane-thumbnailer: the thumbnail of one model for file managers, from
-// their thumbnailer entry. The guard reads the file first, in a process of its
-// own under the limits of the plugin's settings; only a file it read is added
-// here, the way it read it, and rendered headless. Never loads the plugin file.
-// See --help.
+// their thumbnailer entry. A throw-away process of the file manager, it reads
+// the file once, itself under the limits of the plugin's guard settings, and
+// renders it headless. Never loads the plugin file. See --help.
 
 #include "commandline.h"
 #include "guardclient.h"
 #include "headlessview.h"
+#include "ownlimits.h"
 #include "pluginfolder.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
@@ -16,14 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <optional>
 
 namespace {
 
@@ -40,30 +38,14 @@ bool isStepSuffix(const QString &path)
     return suffix == QLatin1String("step") || suffix == QLatin1String("stp");
 }
 
-// The file as the 3D view asks the guard for it. The library opens any path
-// by its bytes here, so no ASCII alias is offered.
-GuardJob jobFor(const QString &file)
+// The file as the 3D view reads it. The library opens any path by its bytes
+// here, so no ASCII alias is offered.
+guardprotocol::Request requestFor(const QString &file)
 {
-    GuardJob job;
-    job.file = file;
-    job.request.path = QFile::encodeName(file).toStdString();
-    job.request.stepRetry = isStepSuffix(file);
-    return job;
-}
-
-// The guard's verdict on the job; the guard reads while `meanwhile` runs.
-template <typename Meanwhile> GuardVerdict readThroughGuard(const GuardJob &job, Meanwhile &&meanwhile)
-{
-    QEventLoop loop;
-    std::optional<GuardVerdict> verdict;
-    GuardClient::instance().request(job, &loop, [&](const GuardVerdict &answer) {
-        verdict = answer;
-        loop.quit();
-    });
-    meanwhile();
-    if (!verdict)
-        loop.exec();
-    return *verdict;
+    guardprotocol::Request request;
+    request.path = QFile::encodeName(file).toStdString();
+    request.stepRetry = isStepSuffix(file);
+    return request;
 }
 
 } // namespace
@@ -80,7 +62,7 @@ int main(int argc, char **argv)
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const ThumbnailArgs &args = parsed.args;
 
-    // The guard client's lines only when asked for.
+    // Log lines only when asked for.
     commandline::installLog(args.verbose);
     f3d::log::setVerboseLevel(args.verbose ? f3d::log::VerboseLevel::WARN : f3d::log::VerboseLevel::QUIET, true);
 
@@ -97,31 +79,41 @@ int main(int argc, char **argv)
 
     // Read, never written: the settings belong to the plugin.
     const QSettings settings(QDir(folder).filePath(QStringLiteral("solidpane.ini")), QSettings::IniFormat);
-    GuardClient::instance().configure(guardsettings::read(settings, guardsettings::programIn(folder)));
+    const GuardSettings limits = guardsettings::read(settings, guardsettings::programIn(folder));
     const QString up = viewmode::sanitize(
         viewmode::upDirections, settings.value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString());
 
-    const GuardJob job = jobFor(input.absoluteFilePath());
+    // The library and the graphics driver keep caches below XDG_CACHE_HOME;
+    // a thumbnailer writes nothing but its image (GNOME's sandbox refuses one
+    // that leaves files), so they go to a folder of its own, removed at exit.
+    QTemporaryDir cache(QDir::temp().filePath(QStringLiteral("solidpane-thumbnailer-XXXXXX")));
+    if (!cache.isValid())
+        return fail(QStringLiteral("cannot make a temporary folder in %1: %2").arg(QDir::tempPath(), cache.errorString()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+
+    // Switched off, the guard's limits do not apply here either.
+    if (limits.enabled
+        && !ownlimits::apply(limits.memoryLimitMiB, limits.timeLimitMs,
+                             QStringLiteral("%1: %2: ").arg(QLatin1String(program), args.input), cache.path()))
+        return fail(QStringLiteral("the memory limit of %1 MiB could not be set").arg(limits.memoryLimitMiB));
+
     HeadlessView view;
     QString error;
-    bool created = false;
-    // The engine is made while the guard reads.
-    const GuardVerdict verdict = readThroughGuard(job, [&] { created = view.create(up, &error); });
-    if (verdict.kind == GuardVerdict::Kind::Refused)
-        return fail(QStringLiteral("%1: %2").arg(args.input, verdict.reason));
-    if (!created)
+    if (!view.create(up, &error))
         return fail(QStringLiteral("cannot render without a display: %1 (Mesa's EGL, the Debian package "
                                    "libegl-mesa0, renders without one)")
                         .arg(error));
-    const bool added = verdict.kind == GuardVerdict::Kind::Read ? view.add(job.request, verdict.way, &error)
-                                                                : view.addFirstWay(job.request, &error);
-    if (!added)
+    if (!view.addFirstWay(requestFor(input.absoluteFilePath()), &error))
         return fail(QStringLiteral("%1: the library could not read it: %2").arg(args.input, error));
 
     const thumbnailsize::Plan plan = thumbnailsize::plan(args.size);
     const QImage rendered = view.render(plan.renderSide, &error);
     if (rendered.isNull())
         return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
+    // A file manager stores whatever image it gets, and shows a blank square
+    // for good; without one its icon for the type stays.
+    if (!thumbnailsize::showsSomething(rendered))
+        return fail(QStringLiteral("%1: nothing to draw: the file reads, but no part of it is visible").arg(args.input));
     const QImage thumbnail = thumbnailsize::fit(rendered, plan.outputSide);
 
     // Written whole or not at all: a file manager must never find half a PNG.

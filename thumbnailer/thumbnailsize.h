@@ -1,5 +1,6 @@
 // The sizes of one thumbnail: the side it is rendered at, and the image
-// written, which fits the size the file manager asked for.
+// written, which fits the size the file manager asked for; and whether a
+// render shows anything at all.
 #pragma once
 
 #include <QImage>
@@ -24,5 +25,9 @@ Plan plan(int requestedSide);
 // ratio, with its alpha premultiplied so that transparent pixels lend no
 // colour to the edges; an image that fits already comes back as it is.
 QImage fit(const QImage &image, int side);
+
+// Whether any pixel of `image` is not fully transparent: a render without one
+// shows nothing of the model.
+bool showsSomething(const QImage &image);
 
 } // namespace thumbnailsize
