@@ -8,6 +8,7 @@
 #include "headlessview.h"
 #include "ownlimits.h"
 #include "pluginfolder.h"
+#include "settingslayers.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
 #include "viewmode.h"
@@ -22,6 +23,8 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextStream>
+
+#include <memory>
 
 namespace {
 
@@ -77,24 +80,27 @@ int main(int argc, char **argv)
                         .arg(pluginfolder::candidates().join(QStringLiteral(", ")),
                              QCoreApplication::applicationDirPath()));
 
-    // Read, never written: the settings belong to the plugin.
-    const QSettings settings(QDir(folder).filePath(QStringLiteral("solidpane.ini")), QSettings::IniFormat);
-    const GuardSettings limits = guardsettings::read(settings, guardsettings::programIn(folder));
-    const QString up = viewmode::sanitize(
-        viewmode::upDirections, settings.value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString());
-
     // The library and the graphics driver keep caches below XDG_CACHE_HOME;
     // a thumbnailer writes nothing but its image (GNOME's sandbox refuses one
     // that leaves files), so they go to a folder of its own, removed at exit.
-    QTemporaryDir cache(QDir::temp().filePath(QStringLiteral("solidpane-thumbnailer-XXXXXX")));
-    if (!cache.isValid())
-        return fail(QStringLiteral("cannot make a temporary folder in %1: %2").arg(QDir::tempPath(), cache.errorString()));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("solidpane-thumbnailer-XXXXXX")));
+    if (!scratch.isValid())
+        return fail(
+            QStringLiteral("cannot make a temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path()));
+
+    // The plugin's settings as the plugin reads them, never written. In
+    // GNOME's sandbox the user's file is not there: the defaults alone.
+    const std::unique_ptr<QSettings> settings = settingslayers::openForReading(
+        settingslayers::layersFor(QDir(folder).filePath(QStringLiteral("solidpane.ini"))), scratch.path());
+    const GuardSettings limits = guardsettings::read(*settings, guardsettings::programIn(folder));
+    const QString up = viewmode::sanitize(
+        viewmode::upDirections, settings->value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString());
 
     // Switched off, the guard's limits do not apply here either.
     if (limits.enabled
         && !ownlimits::apply(limits.memoryLimitMiB, limits.timeLimitMs,
-                             QStringLiteral("%1: %2: ").arg(QLatin1String(program), args.input), cache.path()))
+                             QStringLiteral("%1: %2: ").arg(QLatin1String(program), args.input), scratch.path()))
         return fail(QStringLiteral("the memory limit of %1 MiB could not be set").arg(limits.memoryLimitMiB));
 
     HeadlessView view;
