@@ -83,6 +83,7 @@ private slots:
     void thumbnailsInGnomeSandbox_data();
     void thumbnailsInGnomeSandbox();
     void emptyDrawingGetsNoThumbnail();
+    void separateFilesAreNamed();
 
 private:
     // The thumbnailer entry's Exec line run inside GNOME's sandbox on `file`;
@@ -351,6 +352,18 @@ void TestDebianPackage::emptyDrawingGetsNoThumbnail()
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("nothing to draw"), qPrintable(run.err));
     QVERIFY(!QFileInfo::exists(folder.filePath("gnome-desktop-thumbnailer.png")));
+}
+
+void TestDebianPackage::separateFilesAreNamed()
+{
+    // Beside the file on the disk, but not in the sandbox.
+    const QString file = fixtures::writeGltfWithSeparateBuffer(m_dir.filePath("triangle.gltf"), "triangle.bin");
+    QVERIFY(!file.isEmpty());
+    QTemporaryDir folder(m_dir.filePath("sandbox-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const Run run = thumbnailInSandbox(file, folder.path(), 128);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("cannot be read here: triangle.bin"), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestDebianPackage)

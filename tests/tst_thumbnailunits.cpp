@@ -1,8 +1,11 @@
 // The thumbnailer's plain parts: its command line, the sizes it renders and
 // writes, and the Exec line of a desktop entry turned into arguments as a
-// file manager does it (the helper the install test runs the entry with).
+// file manager does it (the helper the install test runs the entry with); the
+// separate files a model names that cannot be read.
 
 #include "desktopentry.h"
+#include "externalfiles.h"
+#include "fixtures.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
 
@@ -23,6 +26,8 @@ private slots:
     void execLine_data();
     void execLine();
     void entryValues();
+    void unreadableSeparateFiles_data();
+    void unreadableSeparateFiles();
 };
 
 void TestThumbnailUnits::commandLine_data()
@@ -167,6 +172,39 @@ void TestThumbnailUnits::entryValues()
     QCOMPARE(entry.value("MimeType"), QString("a/b;c/d;"));
     QVERIFY(desktopentry::read(file.fileName(), "Desktop Entry").isEmpty());
     QVERIFY(desktopentry::read(dir.filePath("missing"), "Desktop Entry").isEmpty());
+}
+
+void TestThumbnailUnits::unreadableSeparateFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("remove"); // a file to take away after writing
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("glTF, buffer beside it") << "a.gltf" << "" << QStringList();
+    QTest::newRow("glTF, buffer gone") << "b.gltf" << "b 1.bin" << QStringList{"b%201.bin"};
+    QTest::newRow("glTF, embedded") << "embedded.gltf" << "" << QStringList();
+    QTest::newRow("OBJ, material library gone") << "m.obj" << "" << QStringList{"m.mtl"};
+    QTest::newRow("STL") << "c.stl" << "" << QStringList();
+}
+
+void TestThumbnailUnits::unreadableSeparateFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, remove);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file);
+    if (file == "embedded.gltf")
+        QVERIFY(!fixtures::writeTexturedGltf(path).isEmpty());
+    else if (file.endsWith(".gltf"))
+        QVERIFY(!fixtures::writeGltfWithSeparateBuffer(path, QFileInfo(file).completeBaseName() + " 1.bin").isEmpty());
+    else if (file.endsWith(".obj"))
+        QVERIFY(!fixtures::writeBytes(path, "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").isEmpty());
+    else
+        QVERIFY(!fixtures::writeAsciiStlCube(path).isEmpty());
+    if (!remove.isEmpty())
+        QVERIFY(QFile::remove(dir.filePath(remove)));
+    QCOMPARE(externalfiles::unreadable(path), expected);
 }
 
 QTEST_MAIN(TestThumbnailUnits)

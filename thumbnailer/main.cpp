@@ -4,6 +4,7 @@
 // renders it headless. Never loads the plugin file. See --help.
 
 #include "commandline.h"
+#include "externalfiles.h"
 #include "guardclient.h"
 #include "headlessview.h"
 #include "ownlimits.h"
@@ -109,8 +110,18 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("cannot render without a display: %1 (Mesa's EGL, the Debian package "
                                    "libegl-mesa0, renders without one)")
                         .arg(error));
+    // Files it names beside itself are not there in a sandbox that shows only the file.
+    const QStringList missing = externalfiles::unreadable(input.absoluteFilePath());
+    const QString missingNote =
+        missing.isEmpty() ? QString()
+                          : QStringLiteral(" (the files it names beside itself cannot be read here: %1; a "
+                                           "sandboxed thumbnailer, as GNOME's, sees only the file itself)")
+                                .arg(missing.join(QStringLiteral(", ")));
     if (!view.addFirstWay(requestFor(input.absoluteFilePath()), &error))
-        return fail(QStringLiteral("%1: the library could not read it: %2").arg(args.input, error));
+        return fail(QStringLiteral("%1: the library could not read it: %2%3").arg(args.input, error, missingNote));
+    if (!missing.isEmpty())
+        QTextStream(stderr) << program << ": " << args.input << ": drawn without what it names beside itself"
+                            << missingNote << Qt::endl;
 
     const thumbnailsize::Plan plan = thumbnailsize::plan(args.size);
     const QImage rendered = view.render(plan.renderSide, &error);
@@ -119,7 +130,8 @@ int main(int argc, char **argv)
     // A file manager stores whatever image it gets, and shows a blank square
     // for good; without one its icon for the type stays.
     if (!thumbnailsize::showsSomething(rendered))
-        return fail(QStringLiteral("%1: nothing to draw: the file reads, but no part of it is visible").arg(args.input));
+        return fail(QStringLiteral("%1: nothing to draw: the file reads, but no part of it is visible%2")
+                        .arg(args.input, missingNote));
     const QImage thumbnail = thumbnailsize::fit(rendered, plan.outputSide);
 
     // Written whole or not at all: a file manager must never find half a PNG.
