@@ -78,6 +78,8 @@ private slots:
     void depends();
     void cachesAreRefreshedByTriggers_data();
     void cachesAreRefreshedByTriggers();
+    void mimeTypesReachTheEntries_data();
+    void mimeTypesReachTheEntries();
     void lintianFindsNoError();
     void purgeLeavesNothing();
     void thumbnailsInGnomeSandbox_data();
@@ -250,6 +252,51 @@ void TestDebianPackage::cachesAreRefreshedByTriggers()
     // So the package needs no script of its own for them.
     const Run control = runProgram("dpkg-deb", {"-I", m_package, "postrm"});
     QVERIFY(!control.out.contains("update-mime-database") && !control.out.contains("update-desktop-database"));
+}
+
+void TestDebianPackage::mimeTypesReachTheEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    const QByteArray triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    QTest::newRow("OBJ") << "plain.obj" << triangle << "model/obj";
+    // Bytes that do not look like text made shared-mime-info guess by the
+    // other type that has *.obj, TGIF's drawings.
+    QTest::newRow("OBJ, binary-looking comment") << "odd.obj" << QByteArray("#\x01\x02\x9c\x00\n") + triangle
+                                                 << "model/obj";
+    QTest::newRow("TGIF drawing, by its magic") << "drawing.obj" << QByteArray("%TGIF 4.2.5\nstate(0,37).\n")
+                                                << "application/x-tgif";
+    QTest::newRow("type of the package's own") << "grid.vtu"
+                                               << QByteArray("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\"/>\n")
+                                               << "application/x-vtk-unstructured-grid";
+}
+
+void TestDebianPackage::mimeTypesReachTheEntries()
+{
+    // The database the MIME trigger builds: the package's description with
+    // the system's, as a desktop session reads them.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    const QString share = m_dir.filePath("mime-share");
+    if (!QFileInfo::exists(share + "/mime/mime.cache")) {
+        QVERIFY(QDir().mkpath(share + "/mime/packages"));
+        QVERIFY(QFile::copy(m_root + "/usr/share/mime/packages/solidpane.xml", share + "/mime/packages/solidpane.xml"));
+        const Run update = runProgram("update-mime-database", {share + "/mime"});
+        QVERIFY2(update.status == 0, qPrintable(update.err));
+    }
+    const QString file = fixtures::writeBytes(m_dir.filePath(name), bytes);
+    QVERIFY(!file.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_DIRS", share + ":/usr/share");
+    environment.insert("XDG_DATA_HOME", m_dir.filePath("no-user-data"));
+    environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    const Run query = runProgram("xdg-mime", {"query", "filetype", file}, QString(), environment);
+    QVERIFY2(query.status == 0, qPrintable(query.err));
+    QCOMPARE(query.out.trimmed(), type);
+    const QStringList listed = m_thumbnailer.value("MimeType").split(';', Qt::SkipEmptyParts);
+    QCOMPARE(listed.contains(type), type != "application/x-tgif");
 }
 
 void TestDebianPackage::lintianFindsNoError()
