@@ -52,6 +52,13 @@ guardprotocol::Request requestFor(const QString &file)
     return request;
 }
 
+// The cache folder of the XDG rules: $XDG_CACHE_HOME when absolute, else ~/.cache.
+QString userCacheFolder()
+{
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + QStringLiteral("/.cache");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -83,7 +90,13 @@ int main(int argc, char **argv)
 
     // The library and the graphics driver keep caches below XDG_CACHE_HOME;
     // a thumbnailer writes nothing but its image (GNOME's sandbox refuses one
-    // that leaves files), so they go to a folder of its own, removed at exit.
+    // that leaves files), so the library's goes to a folder of its own,
+    // removed at exit. The driver's shader cache stays where it is when the
+    // user's cache folder is there already, as it is outside a sandbox: it
+    // saves every later thumbnail the shader compiles.
+    const QString userCache = userCacheFolder();
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR") && QFileInfo(userCache).isDir())
+        qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(userCache));
     QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("solidpane-thumbnailer-XXXXXX")));
     if (!scratch.isValid())
         return fail(
