@@ -46,6 +46,17 @@ Run runProgram(const QString &program, const QStringList &arguments, const QStri
     return run;
 }
 
+// The smallest rectangle that holds every pixel that is not fully transparent.
+QRect drawnBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
 int coveredPixels(const QImage &image)
 {
     int covered = 0;
@@ -383,6 +394,13 @@ void TestDebianPackage::thumbnailsInGnomeSandbox()
     QVERIFY(image.width() <= 256 && image.height() <= 256);
     const int covered = coveredPixels(image);
     QVERIFY2(covered > image.width() * image.height() / 50, qPrintable(QString("%1 model pixels").arg(covered)));
+    // Whole, with a margin on every side: nothing cut, nothing touching the edge.
+    const QRect bounds = drawnBounds(image);
+    const int clear = image.width() / 25;
+    QVERIFY2(bounds.left() >= clear && bounds.top() >= clear && image.width() - 1 - bounds.right() >= clear
+                 && image.height() - 1 - bounds.bottom() >= clear,
+             qPrintable(QString("model at %1,%2 %3x%4 in %5x%6").arg(bounds.x()).arg(bounds.y()).arg(bounds.width())
+                            .arg(bounds.height()).arg(image.width()).arg(image.height())));
     // GNOME refuses a thumbnailer that leaves anything else behind (the
     // input's mount point it removes itself).
     const QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);

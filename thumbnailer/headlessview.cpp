@@ -55,7 +55,7 @@ bool HeadlessView::addFirstWay(const guardprotocol::Request &request, QString *e
     return false;
 }
 
-QImage HeadlessView::render(int side, QString *error)
+QImage HeadlessView::render(int side, double zoom, QString *error)
 {
     QImage image;
     if (!m_engine)
@@ -65,6 +65,7 @@ QImage HeadlessView::render(int side, QString *error)
             f3d::window &window = m_engine->getWindow();
             window.setSize(side, side);
             defaultcamera::apply(window.getCamera(), m_upDirection);
+            window.getCamera().zoom(zoom);
             const std::vector<unsigned char> png = window.renderToImage(true).saveBuffer(f3d::image::SaveFormat::PNG);
             if (!image.loadFromData(png.data(), int(png.size()), "PNG"))
                 *error = QStringLiteral("the library's image could not be decoded");

@@ -30,9 +30,10 @@ public:
     // with the last way's reason when none does.
     bool addFirstWay(const guardprotocol::Request &request, QString *error);
 
-    // The framed model in a `side` x `side` image with alpha; a null image,
-    // with the reason, when it cannot be rendered.
-    QImage render(int side, QString *error);
+    // The framed model in a `side` x `side` image with alpha, the camera
+    // `zoom` times closer than the default view (below 1: farther); a null
+    // image, with the reason, when it cannot be rendered.
+    QImage render(int side, double zoom, QString *error);
 
 private:
     bool add(const guardprotocol::Request &request, guardprotocol::Way way, QString *error);

@@ -137,15 +137,26 @@ int main(int argc, char **argv)
                             << missingNote << Qt::endl;
 
     const thumbnailsize::Plan plan = thumbnailsize::plan(args.size);
-    const QImage rendered = view.render(plan.renderSide, &error);
-    if (rendered.isNull())
-        return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
+    // Drawn from a little farther than the 3D view's default view, then
+    // framed with a margin; a model that still reaches the edge (an animated
+    // one whose start pose leaves the frame) is drawn from farther again.
+    QImage rendered;
+    QRect bounds;
+    double zoom = 0.8;
+    for (int attempt = 0; attempt < 3; ++attempt, zoom *= 0.6) {
+        rendered = view.render(plan.renderSide, zoom, &error);
+        if (rendered.isNull())
+            return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
+        bounds = thumbnailsize::drawnBounds(rendered);
+        if (!thumbnailsize::touchesEdge(bounds, rendered.size()))
+            break;
+    }
     // A file manager stores whatever image it gets, and shows a blank square
     // for good; without one its icon for the type stays.
-    if (!thumbnailsize::showsSomething(rendered))
+    if (bounds.isNull())
         return fail(QStringLiteral("%1: nothing to draw: the file reads, but no part of it is visible%2")
                         .arg(args.input, missingNote));
-    const QImage thumbnail = thumbnailsize::fit(rendered, plan.outputSide);
+    const QImage thumbnail = thumbnailsize::fit(thumbnailsize::framed(rendered, bounds, plan.outputSide), plan.outputSide);
 
     // Written whole or not at all: a file manager must never find half a PNG.
     QSaveFile out(args.output);
