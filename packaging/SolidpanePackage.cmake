@@ -28,8 +28,7 @@ add_custom_target(solidpane_package_changelog ALL DEPENDS "${PROJECT_BINARY_DIR}
 
 install(FILES "${_here}/copyright" DESTINATION ${_doc})
 install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.gz" DESTINATION ${_doc})
-install(FILES "${_here}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ${PROJECT_NAME}
-       )
+install(FILES "${_here}/lintian-overrides" DESTINATION share/lintian/overrides RENAME ${PROJECT_NAME})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
@@ -55,8 +54,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libegl-mesa0, libgl1, libgl1-mesa-dri
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_here}/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# gzip: a few seconds for the ~180 MB; xz would take a minute of CI time.
+# gzip: of the compressions Debian 12's dpkg reads, the quickest to make for the
+# ~180 MB (xz packs smaller, at many times the time).
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)
-# Built from what the build tree holds, never from a fresh build of its own.
-set(CPACK_CMAKE_GENERATOR ${CMAKE_GENERATOR})
 include(CPack)
