@@ -1,12 +1,14 @@
 // The thumbnailer end to end, as a file manager runs it: wall time from
 // starting the program until it has written its PNG, without a display, for
 // meshes of 10 k and 100 k triangles at the normal size (128). Next to it in
-// the same run, interleaved: the same with the guard switched off in the
-// settings (the guard's share), and libf3d alone in a process of its own
+// the same run, interleaved: the same with the guard's limits switched off in
+// the settings (their share), and libf3d alone in a process of its own
 // (libf3d_thumbnail: the library, an EGL engine, add, render, PNG), the floor
 // of any thumbnailer built on it. The Mesa shader cache is warm for these, as it is
 // from the second thumbnail on; the last figure is the very first thumbnail,
-// with an empty shader cache.
+// with an empty shader cache. Then thumbnails per second over a folder of
+// the test models (mesh, glTF, volume, point cloud, STEP), one after another
+// as a file manager makes them.
 // Usage: thumbnail_figures [runs]   (needs no display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
@@ -46,15 +48,15 @@ double timedRun(const QString &program, const QStringList &arguments, const QPro
     return clock.nsecsElapsed() / 1e6;
 }
 
-// A plugin folder of its own: the guard and a settings file.
+// A plugin folder of its own: the settings file, with the guard's limits on or off.
 QString pluginFolder(const QString &path, bool guardEnabled)
 {
-    QDir().mkpath(path);
-    const QString guard = QDir(path).filePath(QFileInfo(SOLIDPANE_GUARD).fileName());
-    if (!QFileInfo::exists(guard) && !QFile::copy(SOLIDPANE_GUARD, guard))
+    if (!QDir().mkpath(path))
         return QString();
-    QSettings(QDir(path).filePath("solidpane.ini"), QSettings::IniFormat).setValue("guard_enabled", guardEnabled);
-    return path;
+    QSettings settings(QDir(path).filePath("solidpane.ini"), QSettings::IniFormat);
+    settings.setValue("guard_enabled", guardEnabled);
+    settings.sync();
+    return settings.status() == QSettings::NoError ? path : QString();
 }
 
 } // namespace
@@ -71,7 +73,7 @@ int main(int argc, char **argv)
     const QString guarded = pluginFolder(dir.filePath("guarded"), true);
     const QString unguarded = pluginFolder(dir.filePath("unguarded"), false);
     if (guarded.isEmpty() || unguarded.isEmpty()) {
-        QTextStream(stderr) << "thumbnail_figures: cannot copy the guard " << SOLIDPANE_GUARD << Qt::endl;
+        QTextStream(stderr) << "thumbnail_figures: cannot write the settings in " << dir.path() << Qt::endl;
         return 1;
     }
     // As a file manager runs it: no display; a shader cache of this run's own.
@@ -112,11 +114,32 @@ int main(int argc, char **argv)
         }
         const QString label = QString("mesh %1 k triangles").arg(triangles / 1000);
         out << label << ": thumbnailer end to end       " << describe(summarize(endToEnd)) << Qt::endl;
-        out << label << ": guard switched off           " << describe(summarize(withoutGuard)) << Qt::endl;
+        out << label << ": guard's limits switched off  " << describe(summarize(withoutGuard)) << Qt::endl;
         out << label << ": libf3d alone in a process    " << describe(summarize(libraryAlone)) << Qt::endl;
         out << label << ": end to end / libf3d alone    median ratio "
             << QString::number(medianRatio(endToEnd, libraryAlone), 'f', 2) << Qt::endl;
         out << label << ": end to end, empty shader cache " << describe(summarize(cold)) << Qt::endl;
     }
+
+    const QString models = dir.filePath("models");
+    QDir().mkpath(models);
+    const QStringList folder = {fixtures::writeBinaryStlGrid(models + "/grid.stl", 10000),
+                                fixtures::writeTexturedGltf(models + "/square.gltf"),
+                                fixtures::writeMetaImageVolume(models + "/ball.mha"),
+                                fixtures::writePlyPointCloud(models + "/sphere.ply"),
+                                fixtures::writeStepBox(models + "/box.step")};
+    if (folder.contains(QString()))
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    for (int run = 0; run < runs; ++run)
+        for (const QString &file : folder)
+            if (timedRun(SOLIDPANE_THUMBNAILER, thumbnailer(file, guarded), warm) < 0) {
+                QTextStream(stderr) << "thumbnail_figures: no thumbnail of " << file << Qt::endl;
+                return 1;
+            }
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    out << "folder of " << folder.size() << " test models, " << runs << " times: "
+        << QString::number(runs * folder.size() / seconds, 'f', 2) << " thumbnails per second" << Qt::endl;
     return 0;
 }

@@ -30,7 +30,7 @@ if(SOLIDPANE_F3D_FROM_WHEEL)
       "Install the Debian package patchelf (scripts/setup.sh does).")
   endif()
   set(_stage_args -DLIBDIR=${SOLIDPANE_F3D_LIBDIR} -DHELPERDIR=${SOLIDPANE_F3D_HELPERDIR}
-                  -DPATCHELF=${SOLIDPANE_PATCHELF})
+                  -DPATCHELF=${SOLIDPANE_PATCHELF} -DSTRIP=${CMAKE_STRIP} -DNM=${CMAKE_NM})
   set(_stage_depends ${SOLIDPANE_F3D_LIBDIR}/libf3d.so)
   set(_stage_comment "Staging libf3d and the libraries it needs from the wheel")
 else()
@@ -119,3 +119,6 @@ install(CODE [[
     endforeach()
   endif()
 ]])
+
+# The Debian package of this install.
+include(${PROJECT_SOURCE_DIR}/packaging/SolidpanePackage.cmake)

@@ -7,6 +7,7 @@
 #include "f3dlib.h"
 #include "glcontextscope.h"
 #include "gltracker.h"
+#include "startoptions.h"
 
 #include <f3d/engine.h>
 #include <f3d/log.h>
@@ -128,22 +129,7 @@ bool F3DWidget::initEngine()
         options.set("render.grid.enable", true);
         options.set("ui.axis", true);
         m_animSelection = -1;
-        static const char *const startOptions[][2] = {
-            {"scene.animation.indices", "-1"},
-            {"ui.drop_zone.enable", "0"},
-            {"ui.drop_zone.show_logo", "0"},
-            {"ui.notifications.enable", "0"},
-            {"ui.notifications.show_bindings", "0"},
-            {"ui.cheatsheet", "0"},
-            {"ui.console", "0"},
-            {"ui.minimal_console", "0"},
-            {"ui.filename", "0"},
-            {"ui.animation_progress", "none"},
-            {"ui.loader_progress", "0"},
-        };
-        // A refused option does not stop the others.
-        for (const auto &option : startOptions)
-            f3dguard::guarded([&] { options.setAsString(option[0], option[1]); });
+        startoptions::apply(options, false);
         f3dguard::guarded([&] { options.setAsString("scene.up_direction", m_upDirection.toStdString()); });
         // The colour the view has shown since its first frame, so the engine's first frame keeps it.
         f3dguard::guarded([&] {

@@ -7,6 +7,7 @@
 #include "inipath.h"
 #include "panestyle.h"
 #include "scaling.h"
+#include "settingslayers.h"
 #include "sidebarwnd.h"
 
 #include <QBoxLayout>
@@ -32,7 +33,9 @@ bool settingsFailureShown = false;
 SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
 {
     qDebug() << "[SolidPane]" << this;
-    m_settings = new QSettings(getIniPath(), QSettings::IniFormat, this);
+    // The file beside the plugin, with the user's own over it where that one
+    // cannot be written.
+    m_settings = settingslayers::open(settingslayers::layersFor(getIniPath()), this);
     // Written to a temporary file and renamed: a crash or a full disk never
     // leaves half a file, and the key bindings already there survive.
     m_settings->setAtomicSyncRequired(true);

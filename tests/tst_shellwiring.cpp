@@ -13,7 +13,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaMethod>
 #include <QProcess>
 #include <QPushButton>
@@ -245,6 +247,7 @@ private slots:
     void failedLoadHidesTheSidebar();
     void keyActionsStoreWhatTheyChange();
     void unwritableSettingsAreReported();
+    void choicesGoToTheUsersFileBesideAReadOnlyPlugin();
     void animationPlaysWhenShownAndPausesOnItsKey();
 
 private:
@@ -586,15 +589,25 @@ void TestShellWiring::unwritableSettingsAreReported()
     QVERIFY(ini.open(QIODevice::ReadOnly));
     const QByteArray original = ini.readAll();
     ini.close();
+    // Where the file beside the plugin cannot be written the choices go to
+    // the user's own file: both are unwritable here.
+    const QString userIni = m_dir.filePath("config/solidpane/solidpane.ini");
+    QVERIFY(QDir().mkpath(QFileInfo(userIni).path()));
+    QFile::remove(userIni);
+    QVERIFY(QFile::copy(iniPath(), userIni));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.filePath("config")));
     // Made unwritable even for the super-user, who ignores file permissions.
     const bool root = geteuid() == 0;
-    const QString command = root ? QString("chattr +i '%1'").arg(iniPath()) : QString("chmod a-w '%1'").arg(iniPath());
-    if (QProcess::execute("sh", {"-c", command}) != 0)
-        QSKIP("cannot make the settings file unwritable here");
-    // Writable again however the test ends, or the next tests could not write it.
+    const auto onBoth = [&](const char *rootCommand, const char *userCommand) {
+        return QProcess::execute("sh", {"-c", QString("%1 '%2' '%3'").arg(root ? rootCommand : userCommand, iniPath(),
+                                                                          userIni)});
+    };
+    if (onBoth("chattr +i", "chmod a-w") != 0)
+        QSKIP("cannot make the settings files unwritable here");
+    // Writable again however the test ends, or the next tests could not write them.
     const auto writable = qScopeGuard([&] {
-        QProcess::execute("sh", {"-c", root ? QString("chattr -i '%1'").arg(iniPath())
-                                            : QString("chmod u+w '%1'").arg(iniPath())});
+        onBoth("chattr -i", "chmod u+w");
+        qunsetenv("XDG_CONFIG_HOME");
     });
     const QVariantList failure{ViewerBase::ShowMessage, QString("Failed to save settings")};
     const QVariantList succeeded{ViewerBase::LoadState, ViewerBase::LoadSucceeded};
@@ -622,6 +635,43 @@ void TestShellWiring::unwritableSettingsAreReported()
         next.emitSidebar("sigShowEdge(bool)", {true});
         QCOMPARE(*next.commands, QList<QVariantList>{succeeded});
     }
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), original);
+}
+
+void TestShellWiring::choicesGoToTheUsersFileBesideAReadOnlyPlugin()
+{
+    {
+        QSettings settings(iniPath(), QSettings::IniFormat);
+        settings.setValue("display_grid", false);
+    }
+    const QByteArray original = [this] {
+        QFile ini(iniPath());
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }();
+    // As an install under /usr is for every user but root.
+    const bool root = geteuid() == 0;
+    if (QProcess::execute("sh", {"-c", QString("%1 '%2'").arg(root ? "chattr +i" : "chmod a-w", iniPath())}) != 0)
+        QSKIP("cannot make the settings file unwritable here");
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    const auto restore = qScopeGuard([&] {
+        QProcess::execute("sh", {"-c", QString("%1 '%2'").arg(root ? "chattr -i" : "chmod u+w", iniPath())});
+        qunsetenv("XDG_CONFIG_HOME");
+    });
+    {
+        Preview preview(model("cube"));
+        QVERIFY(preview.show());
+        // The default from the file beside the plugin.
+        QCOMPARE(preview.view->getOption("render.grid.enable"), QVariant(false));
+        preview.emitSidebar("sigShowFPS(bool)", {true});
+        QCOMPARE(*preview.commands, (QList<QVariantList>{{ViewerBase::LoadState, ViewerBase::LoadSucceeded}}));
+    }
+    QVERIFY(testlog::lines.filter("Failed to save settings").isEmpty());
+    const QSettings user(config.filePath("solidpane/solidpane.ini"), QSettings::IniFormat);
+    QCOMPARE(user.value("display_fps").toBool(), true);
+    QFile ini(iniPath());
     QVERIFY(ini.open(QIODevice::ReadOnly));
     QCOMPARE(ini.readAll(), original);
 }

@@ -1,8 +1,11 @@
 // The thumbnailer's plain parts: its command line, the sizes it renders and
 // writes, and the Exec line of a desktop entry turned into arguments as a
-// file manager does it (the helper the install test runs the entry with).
+// file manager does it (the helper the install test runs the entry with); the
+// separate files a model names that cannot be read.
 
 #include "desktopentry.h"
+#include "externalfiles.h"
+#include "fixtures.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
 
@@ -23,6 +26,10 @@ private slots:
     void execLine_data();
     void execLine();
     void entryValues();
+    void framing_data();
+    void framing();
+    void unreadableSeparateFiles_data();
+    void unreadableSeparateFiles();
 };
 
 void TestThumbnailUnits::commandLine_data()
@@ -167,6 +174,79 @@ void TestThumbnailUnits::entryValues()
     QCOMPARE(entry.value("MimeType"), QString("a/b;c/d;"));
     QVERIFY(desktopentry::read(file.fileName(), "Desktop Entry").isEmpty());
     QVERIFY(desktopentry::read(dir.filePath("missing"), "Desktop Entry").isEmpty());
+}
+
+void TestThumbnailUnits::framing_data()
+{
+    QTest::addColumn<QRect>("model");   // the drawn pixels in a 200 x 200 render
+    QTest::addColumn<bool>("atEdge");
+    QTest::addColumn<int>("side");       // of the framed square
+    QTest::newRow("centred") << QRect(50, 60, 100, 80) << false << 114;
+    QTest::newRow("on the bottom edge") << QRect(40, 100, 120, 100) << true << 136;
+    QTest::newRow("off centre") << QRect(0, 0, 30, 30) << true << 34;
+    QTest::newRow("one pixel") << QRect(120, 30, 1, 1) << false << 1;
+    QTest::newRow("nothing") << QRect() << false << 200;
+}
+
+void TestThumbnailUnits::framing()
+{
+    QFETCH(QRect, model);
+    QFETCH(bool, atEdge);
+    QFETCH(int, side);
+    QImage rendered(200, 200, QImage::Format_ARGB32);
+    rendered.fill(Qt::transparent);
+    for (int y = model.top(); y <= model.bottom(); ++y)
+        for (int x = model.left(); x <= model.right(); ++x)
+            rendered.setPixel(x, y, qRgba(10, 200, 10, y == model.top() ? 1 : 255));
+    const QRect bounds = thumbnailsize::drawnBounds(rendered);
+    QCOMPARE(bounds, model);
+    QCOMPARE(thumbnailsize::touchesEdge(bounds, rendered.size()), atEdge);
+    const QImage square = thumbnailsize::framed(rendered, bounds, 1);
+    QCOMPARE(square.size(), QSize(side, side));
+    if (model.isNull())
+        return;
+    // The model, whole, with the margin clear around it.
+    const QRect inSquare = thumbnailsize::drawnBounds(square);
+    QCOMPARE(inSquare.size(), model.size());
+    const int clear = int(side * thumbnailsize::margin) - 1;
+    QVERIFY2(inSquare.left() >= clear && inSquare.top() >= clear && side - 1 - inSquare.right() >= clear
+                 && side - 1 - inSquare.bottom() >= clear,
+             qPrintable(QString("model at %1,%2 %3x%4 in %5").arg(inSquare.x()).arg(inSquare.y())
+                            .arg(inSquare.width()).arg(inSquare.height()).arg(side)));
+    QCOMPARE(thumbnailsize::framed(rendered, bounds, 2 * side).size(), QSize(2 * side, 2 * side));
+}
+
+void TestThumbnailUnits::unreadableSeparateFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("remove"); // a file to take away after writing
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("glTF, buffer beside it") << "a.gltf" << "" << QStringList();
+    QTest::newRow("glTF, buffer gone") << "b.gltf" << "b 1.bin" << QStringList{"b%201.bin"};
+    QTest::newRow("glTF, embedded") << "embedded.gltf" << "" << QStringList();
+    QTest::newRow("OBJ, material library gone") << "m.obj" << "" << QStringList{"m.mtl"};
+    QTest::newRow("STL") << "c.stl" << "" << QStringList();
+}
+
+void TestThumbnailUnits::unreadableSeparateFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, remove);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(file);
+    if (file == "embedded.gltf")
+        QVERIFY(!fixtures::writeTexturedGltf(path).isEmpty());
+    else if (file.endsWith(".gltf"))
+        QVERIFY(!fixtures::writeGltfWithSeparateBuffer(path, QFileInfo(file).completeBaseName() + " 1.bin").isEmpty());
+    else if (file.endsWith(".obj"))
+        QVERIFY(!fixtures::writeBytes(path, "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n").isEmpty());
+    else
+        QVERIFY(!fixtures::writeAsciiStlCube(path).isEmpty());
+    if (!remove.isEmpty())
+        QVERIFY(QFile::remove(dir.filePath(remove)));
+    QCOMPARE(externalfiles::unreadable(path), expected);
 }
 
 QTEST_MAIN(TestThumbnailUnits)

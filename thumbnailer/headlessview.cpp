@@ -3,6 +3,7 @@
 #include "defaultcamera.h"
 #include "f3dguard.h"
 #include "guardread.h"
+#include "startoptions.h"
 
 #include <f3d/engine.h>
 #include <f3d/image.h>
@@ -11,13 +12,6 @@
 #include <f3d/window.h>
 
 namespace {
-
-// What the 3D view shows around a model, all left out of a thumbnail.
-const char *const startOptions[][2] = {
-    {"render.grid.enable", "0"}, {"ui.axis", "0"},          {"ui.drop_zone.enable", "0"},
-    {"ui.filename", "0"},        {"ui.fps", "0"},           {"ui.loader_progress", "0"},
-    {"ui.cheatsheet", "0"},      {"ui.notifications.enable", "0"},
-};
 
 // Runs a library call; on an exception the reason goes to `error`.
 template <typename Call> bool attempt(Call &&call, QString *error)
@@ -40,9 +34,7 @@ bool HeadlessView::create(const QString &upDirection, QString *error)
             guardread::loadPlugins();
             m_engine = std::make_unique<f3d::engine>(f3d::engine::createEGL());
             f3d::options &options = m_engine->getOptions();
-            // A refused option does not stop the others.
-            for (const auto &option : startOptions)
-                f3dguard::guarded([&] { options.setAsString(option[0], option[1]); });
+            startoptions::apply(options, true);
             options.setAsString("scene.up_direction", upDirection.toStdString());
         },
         error);
@@ -63,7 +55,7 @@ bool HeadlessView::addFirstWay(const guardprotocol::Request &request, QString *e
     return false;
 }
 
-QImage HeadlessView::render(int side, QString *error)
+QImage HeadlessView::render(int side, double zoom, QString *error)
 {
     QImage image;
     if (!m_engine)
@@ -73,6 +65,7 @@ QImage HeadlessView::render(int side, QString *error)
             f3d::window &window = m_engine->getWindow();
             window.setSize(side, side);
             defaultcamera::apply(window.getCamera(), m_upDirection);
+            window.getCamera().zoom(zoom);
             const std::vector<unsigned char> png = window.renderToImage(true).saveBuffer(f3d::image::SaveFormat::PNG);
             if (!image.loadFromData(png.data(), int(png.size()), "PNG"))
                 *error = QStringLiteral("the library's image could not be decoded");

@@ -26,18 +26,18 @@ public:
     // False, with the library's reason in `error`, when it cannot.
     bool create(const QString &upDirection, QString *error);
 
-    // Adds the file of `request` the way `way` says. False with the library's
-    // reason when it cannot.
-    bool add(const guardprotocol::Request &request, guardprotocol::Way way, QString *error);
-    // Tries the request's ways in their order until one adds the file, as
-    // when no guard has read it.
+    // Tries the request's ways in their order until one adds the file; false
+    // with the last way's reason when none does.
     bool addFirstWay(const guardprotocol::Request &request, QString *error);
 
-    // The framed model in a `side` x `side` image with alpha; a null image,
-    // with the reason, when it cannot be rendered.
-    QImage render(int side, QString *error);
+    // The framed model in a `side` x `side` image with alpha, the camera
+    // `zoom` times closer than the default view (below 1: farther); a null
+    // image, with the reason, when it cannot be rendered.
+    QImage render(int side, double zoom, QString *error);
 
 private:
+    bool add(const guardprotocol::Request &request, guardprotocol::Way way, QString *error);
+
     std::unique_ptr<f3d::engine> m_engine;
     QString m_upDirection;
 };

@@ -1,13 +1,15 @@
 // solidpane-thumbnailer: the thumbnail of one model for file managers, from
-// their thumbnailer entry. The guard reads the file first, in a process of its
-// own under the limits of the plugin's settings; only a file it read is added
-// here, the way it read it, and rendered headless. Never loads the plugin file.
-// See --help.
+// their thumbnailer entry. A throw-away process of the file manager, it reads
+// the file once, itself under the limits of the plugin's guard settings, and
+// renders it headless. Never loads the plugin file. See --help.
 
 #include "commandline.h"
+#include "externalfiles.h"
 #include "guardclient.h"
 #include "headlessview.h"
+#include "ownlimits.h"
 #include "pluginfolder.h"
+#include "settingslayers.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
 #include "viewmode.h"
@@ -16,14 +18,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextStream>
 
-#include <optional>
+#include <memory>
 
 namespace {
 
@@ -40,37 +42,21 @@ bool isStepSuffix(const QString &path)
     return suffix == QLatin1String("step") || suffix == QLatin1String("stp");
 }
 
-// The file as the 3D view asks the guard for it. The library opens any path
-// by its bytes here, so no ASCII alias is offered.
-GuardJob jobFor(const QString &file)
+// The file as the 3D view reads it. The library opens any path by its bytes
+// here, so no ASCII alias is offered.
+guardprotocol::Request requestFor(const QString &file)
 {
-    GuardJob job;
-    job.file = file;
-    job.request.path = QFile::encodeName(file).toStdString();
-    job.request.stepRetry = isStepSuffix(file);
-    return job;
+    guardprotocol::Request request;
+    request.path = QFile::encodeName(file).toStdString();
+    request.stepRetry = isStepSuffix(file);
+    return request;
 }
 
-// The guard's verdict on the job; the guard reads while `meanwhile` runs.
-template <typename Meanwhile> GuardVerdict readThroughGuard(const GuardJob &job, Meanwhile &&meanwhile)
+// The cache folder of the XDG rules: $XDG_CACHE_HOME when absolute, else ~/.cache.
+QString userCacheFolder()
 {
-    QEventLoop loop;
-    std::optional<GuardVerdict> verdict;
-    GuardClient::instance().request(job, &loop, [&](const GuardVerdict &answer) {
-        verdict = answer;
-        loop.quit();
-    });
-    meanwhile();
-    if (!verdict)
-        loop.exec();
-    if (!verdict) {
-        // The loop ended without an answer (the application is quitting).
-        GuardVerdict none;
-        none.refusal.cause = LoadRefusal::Cause::GuardUnavailable;
-        none.refusal.detail = QStringLiteral("no verdict came");
-        return none;
-    }
-    return *verdict;
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    return QDir::isAbsolutePath(configured) ? configured : QDir::homePath() + QStringLiteral("/.cache");
 }
 
 } // namespace
@@ -87,7 +73,7 @@ int main(int argc, char **argv)
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const ThumbnailArgs &args = parsed.args;
 
-    // The guard client's lines only when asked for.
+    // Log lines only when asked for.
     commandline::installLog(args.verbose);
     f3d::log::setVerboseLevel(args.verbose ? f3d::log::VerboseLevel::WARN : f3d::log::VerboseLevel::QUIET, true);
 
@@ -102,34 +88,75 @@ int main(int argc, char **argv)
                         .arg(pluginfolder::candidates().join(QStringLiteral(", ")),
                              QCoreApplication::applicationDirPath()));
 
-    // Read, never written: the settings belong to the plugin.
-    const QSettings settings(QDir(folder).filePath(QStringLiteral("solidpane.ini")), QSettings::IniFormat);
-    GuardClient::instance().configure(guardsettings::read(settings, guardsettings::programIn(folder)));
-    const QString up = viewmode::sanitize(
-        viewmode::upDirections, settings.value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString());
+    // The library and the graphics driver keep caches below XDG_CACHE_HOME;
+    // a thumbnailer writes nothing but its image (GNOME's sandbox refuses one
+    // that leaves files), so the library's goes to a folder of its own,
+    // removed at exit. The driver's shader cache stays where it is when the
+    // user's cache folder is there already, as it is outside a sandbox: it
+    // saves every later thumbnail the shader compiles.
+    const QString userCache = userCacheFolder();
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DIR") && QFileInfo(userCache).isDir())
+        qputenv("MESA_SHADER_CACHE_DIR", QFile::encodeName(userCache));
+    QTemporaryDir scratch(QDir::temp().filePath(QStringLiteral("solidpane-thumbnailer-XXXXXX")));
+    if (!scratch.isValid())
+        return fail(
+            QStringLiteral("cannot make a temporary folder in %1: %2").arg(QDir::tempPath(), scratch.errorString()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(scratch.path()));
 
-    const GuardJob job = jobFor(input.absoluteFilePath());
+    // The plugin's settings as the plugin reads them, never written. In
+    // GNOME's sandbox the user's file is not there: the defaults alone.
+    const std::unique_ptr<QSettings> settings = settingslayers::openForReading(
+        settingslayers::layersFor(QDir(folder).filePath(QStringLiteral("solidpane.ini"))), scratch.path());
+    const GuardSettings limits = guardsettings::read(*settings, guardsettings::programIn(folder));
+    const QString up = viewmode::sanitize(
+        viewmode::upDirections, settings->value(QStringLiteral("camera_up_direction"), QStringLiteral("+Y")).toString());
+
+    // Switched off, the guard's limits do not apply here either.
+    if (limits.enabled
+        && !ownlimits::apply(limits.memoryLimitMiB, limits.timeLimitMs,
+                             QStringLiteral("%1: %2: ").arg(QLatin1String(program), args.input), scratch.path()))
+        return fail(QStringLiteral("the memory limit of %1 MiB could not be set").arg(limits.memoryLimitMiB));
+
     HeadlessView view;
     QString error;
-    bool created = false;
-    // The engine is made while the guard reads.
-    const GuardVerdict verdict = readThroughGuard(job, [&] { created = view.create(up, &error); });
-    if (verdict.kind == GuardVerdict::Kind::Refused)
-        return fail(QStringLiteral("%1: %2").arg(args.input, verdict.refusal.logText()));
-    if (!created)
+    if (!view.create(up, &error))
         return fail(QStringLiteral("cannot render without a display: %1 (Mesa's EGL, the Debian package "
                                    "libegl-mesa0, renders without one)")
                         .arg(error));
-    const bool added = verdict.kind == GuardVerdict::Kind::Read ? view.add(job.request, verdict.way, &error)
-                                                                : view.addFirstWay(job.request, &error);
-    if (!added)
-        return fail(QStringLiteral("%1: the library could not read it: %2").arg(args.input, error));
+    // Files it names beside itself are not there in a sandbox that shows only the file.
+    const QStringList missing = externalfiles::unreadable(input.absoluteFilePath());
+    const QString missingNote =
+        missing.isEmpty() ? QString()
+                          : QStringLiteral(" (the files it names beside itself cannot be read here: %1; a "
+                                           "sandboxed thumbnailer, as GNOME's, sees only the file itself)")
+                                .arg(missing.join(QStringLiteral(", ")));
+    if (!view.addFirstWay(requestFor(input.absoluteFilePath()), &error))
+        return fail(QStringLiteral("%1: the library could not read it: %2%3").arg(args.input, error, missingNote));
+    if (!missing.isEmpty())
+        QTextStream(stderr) << program << ": " << args.input << ": drawn without what it names beside itself"
+                            << missingNote << Qt::endl;
 
     const thumbnailsize::Plan plan = thumbnailsize::plan(args.size);
-    const QImage rendered = view.render(plan.renderSide, &error);
-    if (rendered.isNull())
-        return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
-    const QImage thumbnail = thumbnailsize::fit(rendered, plan.outputSide);
+    // Drawn from a little farther than the 3D view's default view, then
+    // framed with a margin; a model that still reaches the edge (an animated
+    // one whose start pose leaves the frame) is drawn from farther again.
+    QImage rendered;
+    QRect bounds;
+    double zoom = 0.8;
+    for (int attempt = 0; attempt < 3; ++attempt, zoom *= 0.6) {
+        rendered = view.render(plan.renderSide, zoom, &error);
+        if (rendered.isNull())
+            return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
+        bounds = thumbnailsize::drawnBounds(rendered);
+        if (!thumbnailsize::touchesEdge(bounds, rendered.size()))
+            break;
+    }
+    // A file manager stores whatever image it gets, and shows a blank square
+    // for good; without one its icon for the type stays.
+    if (bounds.isNull())
+        return fail(QStringLiteral("%1: nothing to draw: the file reads, but no part of it is visible%2")
+                        .arg(args.input, missingNote));
+    const QImage thumbnail = thumbnailsize::fit(thumbnailsize::framed(rendered, bounds, plan.outputSide), plan.outputSide);
 
     // Written whole or not at all: a file manager must never find half a PNG.
     QSaveFile out(args.output);

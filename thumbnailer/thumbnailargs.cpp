@@ -10,9 +10,9 @@ const char description[] =
     "plugin's default view with the up axis of the plugin's settings. Needs no\n"
     "display (it renders through EGL).\n"
     "\n"
-    "The file is first read by the plugin's guard, under the limits of the\n"
-    "plugin's settings file (solidpane.ini in the plugin's folder); a file the\n"
-    "guard refuses gets no thumbnail.\n"
+    "The file is read once, under the guard's memory and time limits of the\n"
+    "plugin's settings applied to this program itself; a file that exceeds\n"
+    "them, cannot be read, or shows nothing gets no thumbnail.\n"
     "\n"
     "Exit status: 0 written; 1 refused or not rendered (OUTPUT is not written);\n"
     "2 bad command line.";
@@ -33,7 +33,7 @@ ThumbnailArgsResult parseThumbnailArgs(const QStringList &arguments)
                                                    "(default: found from this program's folder)."),
                                     QStringLiteral("DIR"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Also print the log lines of the guard client and the library."));
+                                     QStringLiteral("Also print the library's log lines."));
     parser.addOptions({size, folder, verbose});
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The model to render."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The PNG file to write."));

@@ -1,8 +1,10 @@
 // The sizes of one thumbnail: the side it is rendered at, and the image
-// written, which fits the size the file manager asked for.
+// written, which fits the size the file manager asked for; and where in a
+// render the model is, to frame it with a margin.
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 namespace thumbnailsize {
 
@@ -24,5 +26,22 @@ Plan plan(int requestedSide);
 // ratio, with its alpha premultiplied so that transparent pixels lend no
 // colour to the edges; an image that fits already comes back as it is.
 QImage fit(const QImage &image, int side);
+
+// The smallest rectangle holding every pixel of `image` that is not fully
+// transparent; a null rectangle when there is none: a render without one
+// shows nothing of the model.
+QRect drawnBounds(const QImage &image);
+
+// Whether `bounds` reaches the edge of an image of `size`: the model may be
+// cut there.
+bool touchesEdge(const QRect &bounds, const QSize &size);
+
+// The fraction of a thumbnail's side left clear on each side of the model.
+constexpr double margin = 0.06;
+
+// The square of `image` centred on `bounds` whose side is the larger side of
+// `bounds` with `margin` on each side (what lies outside the image is
+// transparent), scaled up smoothly when its side is below `minimumSide`.
+QImage framed(const QImage &image, const QRect &bounds, int minimumSide);
 
 } // namespace thumbnailsize

@@ -2,7 +2,9 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QJsonArray>
@@ -10,6 +12,7 @@
 #include <QJsonObject>
 #include <QPair>
 #include <QStringList>
+#include <QUrl>
 #include <QVector>
 #include <QVector3D>
 #include <QtMath>
@@ -261,6 +264,25 @@ QString writeObjCube(const QString &path)
                     .arg(cubeTriangles[i + 2] + 1)
                     .toLatin1();
     return writeFile(path, text) ? path : QString();
+}
+
+QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName)
+{
+    QByteArray vertices;
+    QDataStream stream(&vertices, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (float value : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+        stream << value;
+    const QString bin = QFileInfo(path).dir().filePath(binName);
+    const QByteArray json = QStringLiteral(
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]}],)"
+        R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"uri":"%1","byteLength":36}]})")
+                                .arg(QString::fromUtf8(QUrl::toPercentEncoding(binName)))
+                                .toUtf8();
+    return writeFile(bin, vertices) && writeFile(path, json) ? path : QString();
 }
 
 QString writePlyPointCloud(const QString &path, int count)

@@ -24,6 +24,10 @@ QString writeAnimatedGltf(const QString &path);
 // plane, textured with an embedded 64 x 64 PNG checkerboard of blue and orange.
 QString writeTexturedGltf(const QString &path);
 
+// glTF 2.0 with one triangle whose vertices are in the separate file
+// `binName` beside it (written too).
+QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
 

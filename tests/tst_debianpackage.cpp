@@ -1,0 +1,435 @@
+// The Debian package as the machine's own tools see it: CPack makes it from
+// the build tree, dpkg-deb lists and unpacks it, lintian judges it, dpkg
+// installs and purges it in a root of its own, and the unpacked usr/ tree,
+// laid over the system's /usr, runs the thumbnailer the way GNOME's
+// thumbnail factory does, under bubblewrap. Nothing is installed into the
+// machine's /usr.
+
+#include "desktopentry.h"
+#include "fixtures.h"
+#include "gnomesandbox.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run
+{
+    int status = -1; // -1: did not start, crashed or did not finish
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString &program, const QStringList &arguments, const QString &folder = QString(),
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    Run run;
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QString("%1 did not finish: %2").arg(program, process.errorString());
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The smallest rectangle that holds every pixel that is not fully transparent.
+QRect drawnBounds(const QImage &image)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
+}
+
+int coveredPixels(const QImage &image)
+{
+    int covered = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            covered += qAlpha(image.pixel(x, y)) > 128;
+    return covered;
+}
+
+// An OBJ file that reads: three vertices, but no face, line or point to draw.
+QString writeVerticesOnlyObj(const QString &path)
+{
+    return fixtures::writeBytes(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\n");
+}
+
+} // namespace
+
+class TestDebianPackage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void files_data();
+    void files();
+    void nothingButItsFolders();
+    void librariesStrippedAndOnce();
+    void depends_data();
+    void depends();
+    void cachesAreRefreshedByTriggers_data();
+    void cachesAreRefreshedByTriggers();
+    void mimeTypesReachTheEntries_data();
+    void mimeTypesReachTheEntries();
+    void lintianFindsNoError();
+    void purgeLeavesNothing();
+    void thumbnailsInGnomeSandbox_data();
+    void thumbnailsInGnomeSandbox();
+    void emptyDrawingGetsNoThumbnail();
+    void separateFilesAreNamed();
+
+private:
+    // The thumbnailer entry's Exec line run inside GNOME's sandbox on `file`;
+    // `folder` is the sandbox's /tmp.
+    Run thumbnailInSandbox(const QString &file, const QString &folder, int size);
+
+    QTemporaryDir m_dir;
+    QString m_package;
+    QString m_root;           // the unpacked package
+    QStringList m_listing;    // its paths, without the leading "./"
+    QMap<QString, QString> m_thumbnailer;
+    QStringList m_usr; // bwrap's arguments for the system's /usr with the package's laid over it
+};
+
+void TestDebianPackage::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    for (const char *tool : {"dpkg-deb", "lintian", "bwrap"})
+        QVERIFY2(!QStandardPaths::findExecutable(tool).isEmpty(),
+                 qPrintable(QString("%1 missing: scripts/setup.sh installs it").arg(tool)));
+    const QString out = m_dir.filePath("package");
+    const Run cpack = runProgram(CPACK_COMMAND, {"-G", "DEB", "-B", out}, BUILD_DIR);
+    QVERIFY2(cpack.status == 0, qPrintable(cpack.out + cpack.err));
+    m_package = QDir(out).filePath(QString("solidpane_%1_amd64.deb").arg(PROJECT_VERSION));
+    QVERIFY2(QFileInfo(m_package).isFile(), qPrintable(cpack.out));
+
+    const Run contents = runProgram("dpkg-deb", {"-c", m_package});
+    QVERIFY2(contents.status == 0, qPrintable(contents.err));
+    static const QRegularExpression pathColumn(R"(\s\./(\S*)(?: -> .*)?$)");
+    for (const QString &line : contents.out.split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = pathColumn.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        if (!match.captured(1).isEmpty() && !match.captured(1).endsWith('/'))
+            m_listing << match.captured(1);
+    }
+    m_root = m_dir.filePath("root");
+    const Run unpack = runProgram("dpkg-deb", {"-x", m_package, m_root});
+    QVERIFY2(unpack.status == 0, qPrintable(unpack.err));
+    m_thumbnailer =
+        desktopentry::read(m_root + "/usr/share/thumbnailers/solidpane.thumbnailer", "Thumbnailer Entry");
+    QVERIFY(m_thumbnailer.contains("Exec"));
+    m_usr = gnomesandbox::mergedUsr(m_root + "/usr", m_dir.filePath("usr-tree"));
+    QVERIFY(!m_usr.isEmpty());
+}
+
+void TestDebianPackage::files_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("preview host") << "usr/bin/solidpane-preview" << true;
+    QTest::newRow("thumbnailer") << "usr/bin/solidpane-thumbnailer" << true;
+    QTest::newRow("plugin file") << "usr/lib/solidpane/libsolidpane.so" << false;
+    QTest::newRow("guard") << "usr/lib/solidpane/solidpane-guard" << true;
+    QTest::newRow("libf3d") << "usr/lib/solidpane/libf3d.so" << false;
+    QTest::newRow("desktop entry") << "usr/share/applications/solidpane-preview.desktop" << false;
+    QTest::newRow("thumbnailer entry") << "usr/share/thumbnailers/solidpane.thumbnailer" << false;
+    QTest::newRow("MIME package") << "usr/share/mime/packages/solidpane.xml" << false;
+    QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/solidpane.svg" << false;
+    QTest::newRow("copyright") << "usr/share/doc/solidpane/copyright" << false;
+    QTest::newRow("changelog") << "usr/share/doc/solidpane/changelog.gz" << false;
+}
+
+void TestDebianPackage::files()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    QVERIFY2(m_listing.contains(path), qPrintable(m_listing.join('\n')));
+    const QFileInfo info(m_root + "/" + path);
+    QCOMPARE(info.isExecutable(), executable);
+}
+
+void TestDebianPackage::nothingButItsFolders()
+{
+    // The caches belong to the system, which rebuilds them from every
+    // package's files; a package that shipped them would leave them stale.
+    static const QStringList folders = {
+        "usr/bin/",           "usr/lib/solidpane/",     "usr/share/applications/",
+        "usr/share/thumbnailers/", "usr/share/mime/packages/", "usr/share/icons/hicolor/scalable/apps/",
+        "usr/share/doc/solidpane/", "usr/share/lintian/overrides/"};
+    for (const QString &path : std::as_const(m_listing)) {
+        const bool inside = std::any_of(folders.begin(), folders.end(),
+                                        [&](const QString &folder) { return path.startsWith(folder); });
+        QVERIFY2(inside, qPrintable(path + " is outside the package's folders"));
+        QVERIFY2(!path.endsWith(".ini"), qPrintable(path + ": the settings are the users'"));
+    }
+    QCOMPARE(m_listing.filter(QRegularExpression("^usr/bin/")).size(), 2);
+}
+
+void TestDebianPackage::librariesStrippedAndOnce()
+{
+    static const QRegularExpression hashed(R"(^(lib[^-]+)-[0-9a-f]{8}(\.so.*)$)");
+    QSet<QString> stems;
+    for (const QString &path : std::as_const(m_listing)) {
+        const QString file = m_root + "/" + path;
+        QFile elf(file);
+        QVERIFY(elf.open(QIODevice::ReadOnly));
+        if (elf.read(4) != "\x7f" "ELF")
+            continue;
+        const Run sections = runProgram("readelf", {"-S", "-W", file});
+        QVERIFY2(sections.status == 0, qPrintable(sections.err));
+        QVERIFY2(!sections.out.contains(" .symtab ") && !sections.out.contains(" .debug_"),
+                 qPrintable(path + " is not stripped"));
+        if (!path.startsWith("usr/lib/solidpane/lib"))
+            continue;
+        // libhdf5-<hash>.so.310 and libhdf5.so.310 would be two copies of one library in every process.
+        QString stem = QFileInfo(path).fileName();
+        const QRegularExpressionMatch match = hashed.match(stem);
+        if (match.hasMatch())
+            stem = match.captured(1) + match.captured(2);
+        stem = stem.left(stem.indexOf(".so"));
+        QVERIFY2(!stems.contains(stem), qPrintable(QString("%1 twice").arg(stem)));
+        stems.insert(stem);
+    }
+    QVERIFY(stems.contains("libf3d"));
+}
+
+void TestDebianPackage::depends_data()
+{
+    QTest::addColumn<QString>("package");
+    for (const char *name : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6",
+                             "libqt6openglwidgets6", "libqt6svg6", "libegl-mesa0", "qt6-qpa-plugins"})
+        QTest::newRow(name) << name;
+}
+
+void TestDebianPackage::depends()
+{
+    QFETCH(QString, package);
+    const Run field = runProgram("dpkg-deb", {"-f", m_package, "Depends"});
+    QVERIFY2(field.status == 0, qPrintable(field.err));
+    QStringList names;
+    for (const QString &relation : field.out.split(',', Qt::SkipEmptyParts))
+        names << relation.trimmed().section(' ', 0, 0);
+    QVERIFY2(names.contains(package), qPrintable(field.out));
+    // Computed from this machine's libraries: every package named is one of its own.
+    const Run known = runProgram("dpkg-query", QStringList{"-W"} + names);
+    QVERIFY2(known.status == 0, qPrintable(known.err));
+}
+
+void TestDebianPackage::cachesAreRefreshedByTriggers_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("MIME database") << "shared-mime-info" << "usr/share/mime/packages/";
+    QTest::newRow("desktop entries") << "desktop-file-utils" << "usr/share/applications/";
+}
+
+void TestDebianPackage::cachesAreRefreshedByTriggers()
+{
+    // The packages that own the caches watch the folders the package
+    // installs into; dpkg runs their refresh after the package's files land
+    // and after they are gone.
+    QFETCH(QString, trigger);
+    QFETCH(QString, folder);
+    QVERIFY(!m_listing.filter(QRegularExpression("^" + QRegularExpression::escape(folder))).isEmpty());
+    QFile triggers("/var/lib/dpkg/info/" + trigger + ".triggers");
+    QVERIFY2(triggers.open(QIODevice::ReadOnly), qPrintable(triggers.fileName()));
+    const QString text = QString::fromUtf8(triggers.readAll());
+    static const QRegularExpression interest(R"(^interest(?:-noawait)?\s+(\S+)\s*$)",
+                                             QRegularExpression::MultilineOption);
+    QStringList watched;
+    for (auto it = interest.globalMatch(text); it.hasNext();)
+        watched << it.next().captured(1);
+    QVERIFY2(watched.contains("/" + folder.chopped(1)), qPrintable(text));
+    // So the package needs no script of its own for them.
+    const Run control = runProgram("dpkg-deb", {"-I", m_package, "postrm"});
+    QVERIFY(!control.out.contains("update-mime-database") && !control.out.contains("update-desktop-database"));
+}
+
+void TestDebianPackage::mimeTypesReachTheEntries_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("type");
+    const QByteArray triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    QTest::newRow("OBJ") << "plain.obj" << triangle << "model/obj";
+    // Bytes that do not look like text made shared-mime-info guess by the
+    // other type that has *.obj, TGIF's drawings.
+    QTest::newRow("OBJ, binary-looking comment") << "odd.obj" << QByteArray("#\x01\x02\x9c\x00\n") + triangle
+                                                 << "model/obj";
+    QTest::newRow("TGIF drawing, by its magic") << "drawing.obj" << QByteArray("%TGIF 4.2.5\nstate(0,37).\n")
+                                                << "application/x-tgif";
+    QTest::newRow("type of the package's own") << "grid.vtu"
+                                               << QByteArray("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\"/>\n")
+                                               << "application/x-vtk-unstructured-grid";
+}
+
+void TestDebianPackage::mimeTypesReachTheEntries()
+{
+    // The database the MIME trigger builds: the package's description with
+    // the system's, as a desktop session reads them.
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, type);
+    const QString share = m_dir.filePath("mime-share");
+    if (!QFileInfo::exists(share + "/mime/mime.cache")) {
+        QVERIFY(QDir().mkpath(share + "/mime/packages"));
+        QVERIFY(QFile::copy(m_root + "/usr/share/mime/packages/solidpane.xml", share + "/mime/packages/solidpane.xml"));
+        const Run update = runProgram("update-mime-database", {share + "/mime"});
+        QVERIFY2(update.status == 0, qPrintable(update.err));
+    }
+    const QString file = fixtures::writeBytes(m_dir.filePath(name), bytes);
+    QVERIFY(!file.isEmpty());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_DIRS", share + ":/usr/share");
+    environment.insert("XDG_DATA_HOME", m_dir.filePath("no-user-data"));
+    environment.insert("XDG_CURRENT_DESKTOP", "GNOME");
+    const Run query = runProgram("xdg-mime", {"query", "filetype", file}, QString(), environment);
+    QVERIFY2(query.status == 0, qPrintable(query.err));
+    QCOMPARE(query.out.trimmed(), type);
+    const QStringList listed = m_thumbnailer.value("MimeType").split(';', Qt::SkipEmptyParts);
+    QCOMPARE(listed.contains(type), type != "application/x-tgif");
+}
+
+void TestDebianPackage::lintianFindsNoError()
+{
+    const Run lintian = runProgram("lintian", {"--fail-on", "error", m_package});
+    QStringList errors;
+    for (const QString &line : lintian.out.split('\n'))
+        if (line.startsWith("E: "))
+            errors << line;
+    QVERIFY2(lintian.status == 0 && errors.isEmpty(), qPrintable(lintian.out + lintian.err));
+}
+
+void TestDebianPackage::purgeLeavesNothing()
+{
+    // dpkg in a root of its own, running the package's scripts against it.
+    const QString root = m_dir.filePath("dpkg-root");
+    for (const char *folder : {"var/lib/dpkg/info", "var/lib/dpkg/updates", "var/lib/dpkg/triggers"})
+        QVERIFY(QDir().mkpath(root + "/" + folder));
+    for (const char *file : {"var/lib/dpkg/status", "var/lib/dpkg/available"})
+        QVERIFY(fixtures::writeBytes(root + "/" + file, QByteArray()) != QString());
+    const QStringList dpkg = {"--root=" + root, "--force-script-chrootless", "--force-depends"};
+    const Run install = runProgram("dpkg", dpkg + QStringList{"-i", m_package});
+    QVERIFY2(install.status == 0, qPrintable(install.out + install.err));
+    QVERIFY(QFileInfo(root + "/usr/bin/solidpane-thumbnailer").isFile());
+    // What a run as root leaves: its choices beside the plugin.
+    QVERIFY(!fixtures::writeBytes(root + "/usr/lib/solidpane/solidpane.ini", "sidebar_visible=false\n").isEmpty());
+
+    const Run purge = runProgram("dpkg", dpkg + QStringList{"--purge", "solidpane"});
+    QVERIFY2(purge.status == 0, qPrintable(purge.out + purge.err));
+    QStringList left;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(root).relativeFilePath(it.next());
+        if (!path.startsWith("var"))
+            left << path;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join('\n')));
+}
+
+Run TestDebianPackage::thumbnailInSandbox(const QString &file, const QString &folder, int size)
+{
+    const QString input = gnomesandbox::sandboxInput(QFileInfo(file).suffix());
+    const QStringList command = desktopentry::substitute(
+        m_thumbnailer.value("Exec"), {{'s', QString::number(size)},
+                                      {'i', input},
+                                      {'u', QUrl::fromLocalFile(input).toString()},
+                                      {'o', gnomesandbox::sandboxOutput()}});
+    // The file manager's own environment, without a display; its home is a
+    // folder that inside the sandbox falls in the private /tmp, where
+    // anything the thumbnailer wrote there would be seen.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE",
+                             "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+        environment.remove(name);
+    environment.insert("HOME", "/tmp/home");
+    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    const Run run = runProgram("bwrap", gnomesandbox::arguments(m_usr, folder, file) + command, QString(), environment);
+    QFile::remove(gnomesandbox::inputMountPoint(folder, file));
+    return run;
+}
+
+void TestDebianPackage::thumbnailsInGnomeSandbox_data()
+{
+    const QString models = m_dir.filePath("models");
+    QVERIFY(QDir().mkpath(models));
+    QTest::addColumn<QString>("file");
+    QTest::newRow("mesh") << fixtures::writeBinaryStlGrid(models + "/grid.stl", 10000);
+    QTest::newRow("glTF") << fixtures::writeTexturedGltf(models + "/square.gltf");
+    QTest::newRow("volume") << fixtures::writeMetaImageVolume(models + "/ball.mha");
+    QTest::newRow("point cloud") << fixtures::writePlyPointCloud(models + "/sphere.ply");
+    QTest::newRow("STEP") << fixtures::writeStepBox(models + "/box.step");
+}
+
+void TestDebianPackage::thumbnailsInGnomeSandbox()
+{
+    QFETCH(QString, file);
+    QVERIFY(!file.isEmpty());
+    QTemporaryDir folder(m_dir.filePath("sandbox-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const Run run = thumbnailInSandbox(file, folder.path(), 256);
+    QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+    const QImage image(folder.filePath("gnome-desktop-thumbnailer.png"));
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() <= 256 && image.height() <= 256);
+    const int covered = coveredPixels(image);
+    QVERIFY2(covered > image.width() * image.height() / 50, qPrintable(QString("%1 model pixels").arg(covered)));
+    // Whole, with a margin on every side: nothing cut, nothing touching the edge.
+    const QRect bounds = drawnBounds(image);
+    const int clear = image.width() / 25;
+    QVERIFY2(bounds.left() >= clear && bounds.top() >= clear && image.width() - 1 - bounds.right() >= clear
+                 && image.height() - 1 - bounds.bottom() >= clear,
+             qPrintable(QString("model at %1,%2 %3x%4 in %5x%6").arg(bounds.x()).arg(bounds.y()).arg(bounds.width())
+                            .arg(bounds.height()).arg(image.width()).arg(image.height())));
+    // GNOME refuses a thumbnailer that leaves anything else behind (the
+    // input's mount point it removes itself).
+    const QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(left, QStringList{"gnome-desktop-thumbnailer.png"});
+}
+
+void TestDebianPackage::emptyDrawingGetsNoThumbnail()
+{
+    const QString file = writeVerticesOnlyObj(m_dir.filePath("vertices.obj"));
+    QVERIFY(!file.isEmpty());
+    QTemporaryDir folder(m_dir.filePath("sandbox-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const Run run = thumbnailInSandbox(file, folder.path(), 128);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("nothing to draw"), qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(folder.filePath("gnome-desktop-thumbnailer.png")));
+}
+
+void TestDebianPackage::separateFilesAreNamed()
+{
+    // Beside the file on the disk, but not in the sandbox.
+    const QString file = fixtures::writeGltfWithSeparateBuffer(m_dir.filePath("triangle.gltf"), "triangle.bin");
+    QVERIFY(!file.isEmpty());
+    QTemporaryDir folder(m_dir.filePath("sandbox-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const Run run = thumbnailInSandbox(file, folder.path(), 128);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains("cannot be read here: triangle.bin"), qPrintable(run.err));
+}
+
+QTEST_GUILESS_MAIN(TestDebianPackage)
+#include "tst_debianpackage.moc"
