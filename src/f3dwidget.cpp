@@ -3,10 +3,10 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "f3dlib.h"
 #include "glcontextscope.h"
 #include "gltracker.h"
+#include "librarycall.h"
 #include "startoptions.h"
 
 #include <f3d/engine.h>
@@ -45,7 +45,7 @@ void forwardLibraryMessage(f3d::log::VerboseLevel level, const std::string &mess
 
 void logLibraryVersion()
 {
-    f3dguard::guarded([] {
+    librarycall::attempt([] {
         qDebug() << "[SolidPane]" << "f3d version"
                  << QString::fromStdString(f3d::engine::getLibInfo().VersionFull);
     });
@@ -58,7 +58,7 @@ void initF3DLogging()
     if (loggingInstalled)
         return;
     loggingInstalled = true;
-    f3dguard::guarded([] {
+    librarycall::attempt([] {
         f3d::log::setUseColoring(false);
         f3d::log::forward(&forwardLibraryMessage);
         f3d::log::setVerboseLevel(f3d::log::VerboseLevel::QUIET, true);
@@ -107,7 +107,7 @@ bool F3DWidget::initEngine()
     if (m_engine)
         return true;
     bool created = false;
-    const bool completed = f3dguard::guardedLogged("Error initializing F3D engine", [&] {
+    const bool completed = librarycall::attemptLogged("Error initializing F3D engine", [&] {
         logLibraryVersion();
         f3dlib::ensurePluginsLoaded();
         if (!context())
@@ -130,9 +130,9 @@ bool F3DWidget::initEngine()
         options.set("ui.axis", true);
         m_animSelection = -1;
         startoptions::apply(options, false);
-        f3dguard::guarded([&] { options.setAsString("scene.up_direction", m_upDirection.toStdString()); });
+        librarycall::attempt([&] { options.setAsString("scene.up_direction", m_upDirection.toStdString()); });
         // The colour the view has shown since its first frame, so the engine's first frame keeps it.
-        f3dguard::guarded([&] {
+        librarycall::attempt([&] {
             const auto fraction = [](float value) { return QString::number(double(value), 'g', 9); };
             options.setAsString("render.background.color",
                                 QStringLiteral("%1,%2,%3")
@@ -143,7 +143,7 @@ bool F3DWidget::initEngine()
 
         m_forceReader = m_argForceReader;
         if (m_argSkipContentCheck)
-            f3dguard::guarded(
+            librarycall::attempt(
                 [&] { options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString()); });
         applyCameraIndex(m_argCameraIndex.value_or(-1));
 
@@ -171,7 +171,7 @@ void F3DWidget::destroyEngine()
         // Without its own context (gone or lost) the library's deletions must not reach another one.
         if (!current && QOpenGLContext::currentContext())
             QOpenGLContext::currentContext()->doneCurrent();
-        f3dguard::guarded([this] { m_engine.reset(); });
+        librarycall::attempt([this] { m_engine.reset(); });
         if (current)
             deleteObjectsLeftByEngine();
     }
@@ -198,7 +198,7 @@ void F3DWidget::paintGL()
         clearToBackground();
         return;
     }
-    f3dguard::guardedLogged("Error rendering", [this] { m_engine->getWindow().render(); });
+    librarycall::attemptLogged("Error rendering", [this] { m_engine->getWindow().render(); });
     if (m_progressiveFrames > 0) {
         --m_progressiveFrames;
         if (!m_renderTimer.isActive())
@@ -240,7 +240,7 @@ void F3DWidget::resizeGL(int w, int h)
     if (!m_engine)
         return;
     const QSize pixels = framebufferSize(w, h);
-    f3dguard::guarded([&] { m_engine->getWindow().setSize(pixels.width(), pixels.height()); });
+    librarycall::attempt([&] { m_engine->getWindow().setSize(pixels.width(), pixels.height()); });
     requestRender();
 }
 
@@ -254,7 +254,7 @@ void F3DWidget::applyUIScale()
 {
     if (!m_engine)
         return;
-    f3dguard::guarded([this] { m_engine->getOptions().set("ui.scale", m_uiScale); });
+    librarycall::attempt([this] { m_engine->getOptions().set("ui.scale", m_uiScale); });
     requestRender();
 }
 

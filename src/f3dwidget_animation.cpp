@@ -4,7 +4,7 @@
 #include "f3dwidget.h"
 
 #include "animationmath.h"
-#include "f3dguard.h"
+#include "librarycall.h"
 
 #include <f3d/animation.h>
 #include <f3d/engine.h>
@@ -19,7 +19,7 @@ double F3DWidget::getAnimationDuration() const
 {
     double duration = 0;
     if (m_engine) {
-        f3dguard::guarded([&] {
+        librarycall::attempt([&] {
             f3d::animation &animation = m_engine->getScene().getAnimation();
             // After a scene is cleared the range may still be the previous file's.
             if (animation.count() > 0)
@@ -43,7 +43,7 @@ QStringList F3DWidget::getAnimationNames()
 {
     QStringList names;
     if (m_engine) {
-        f3dguard::guarded([&] {
+        librarycall::attempt([&] {
             for (const std::string &name : m_engine->getScene().getAnimation().getNames())
                 names << QString::fromStdString(name);
         });
@@ -53,7 +53,7 @@ QStringList F3DWidget::getAnimationNames()
 
 void F3DWidget::showAnimationTime()
 {
-    f3dguard::guarded([this] { m_engine->getScene().getAnimation().loadTime(m_animTime); });
+    librarycall::attempt([this] { m_engine->getScene().getAnimation().loadTime(m_animTime); });
 }
 
 void F3DWidget::resetAnimationAfterAdd()
@@ -141,7 +141,7 @@ bool F3DWidget::stepKeyFrame(int direction)
     }
     const double duration = getAnimationDuration();
     std::vector<double> keyTimes;
-    f3dguard::guarded([&] { keyTimes = m_engine->getScene().getAnimation().getKeyFrames(); });
+    librarycall::attempt([&] { keyTimes = m_engine->getScene().getAnimation().getKeyFrames(); });
     const double target = animationmath::keyFrameTarget(keyTimes, m_animTime, duration, direction, m_animLoop);
     if (hasAnimation()) {
         m_animTime = animationmath::clampTime(target, getAnimationDuration());
@@ -168,7 +168,7 @@ bool F3DWidget::setAnimationSelection(int index)
                                            selection < 0 ? std::string("-1") : std::to_string(selection));
     };
     const Step apply = [&] { select(index); };
-    const Step restore = [&] { f3dguard::guarded([&] { select(previous); }); };
+    const Step restore = [&] { librarycall::attempt([&] { select(previous); }); };
     const bool switched = reloadScene(apply, restore, "changing animation selection");
     if (!switched)
         emit sigError(QStringLiteral("Failed to switch animation clip"));

@@ -7,7 +7,7 @@
 
 #include "cameramath.h"
 #include "defaultcamera.h"
-#include "f3dguard.h"
+#include "librarycall.h"
 #include "viewmode.h"
 
 #include <f3d/camera.h>
@@ -66,11 +66,11 @@ void F3DWidget::moveCamera(CameraPos pos)
         return;
     if (pos == Default) {
         stopCameraAnimation();
-        f3dguard::guarded([this] { m_engine->getWindow().getCamera().resetToDefault(); });
+        librarycall::attempt([this] { m_engine->getWindow().getCamera().resetToDefault(); });
         requestRender();
         return;
     }
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         const f3d::camera &camera = m_engine->getWindow().getCamera();
         const f3d::point3_t focal = camera.getFocalPoint();
         const f3d::point3_t position = camera.getPosition();
@@ -87,7 +87,7 @@ void F3DWidget::moveCameraTo(const QVector3D &position, const QVector3D &focalPo
         return;
     stopCameraAnimation();
     QVector3D start;
-    if (!f3dguard::guarded([&] { start = toQt(m_engine->getWindow().getCamera().getPosition()); }))
+    if (!librarycall::attempt([&] { start = toQt(m_engine->getWindow().getCamera().getPosition()); }))
         return;
 
     auto *animation = new QVariantAnimation(this);
@@ -103,7 +103,7 @@ void F3DWidget::moveCameraTo(const QVector3D &position, const QVector3D &focalPo
                     return;
                 const QVector3D from = animation->property(startProperty).value<QVector3D>();
                 const QVector3D to = animation->property(endProperty).value<QVector3D>();
-                f3dguard::guarded([&] {
+                librarycall::attempt([&] {
                     m_engine->getWindow()
                         .getCamera()
                         .setPosition(toPoint(cameramath::interpolate(from, to, value.toDouble())))
@@ -128,7 +128,7 @@ QString F3DWidget::upDirection() const
 {
     QString direction;
     if (m_engine) {
-        f3dguard::guarded([&] {
+        librarycall::attempt([&] {
             const auto components = std::get<std::vector<double>>(m_engine->getOptions().get("scene.up_direction"));
             if (components.size() == 3)
                 direction = viewmode::directionToString(components[0], components[1], components[2]);
@@ -197,10 +197,10 @@ bool F3DWidget::reloadCameraAndUpDirection(std::optional<int> index, std::option
             setUp(*up);
     };
     const Step restore = [&] {
-        if (index && !f3dguard::guarded([&] { applyCameraIndex(previousIndex); }))
+        if (index && !librarycall::attempt([&] { applyCameraIndex(previousIndex); }))
             m_cameraIndex = previousIndex;
         if (up)
-            f3dguard::guarded([&] { setUp(previousUp); });
+            librarycall::attempt([&] { setUp(previousUp); });
     };
     return reloadScene(apply, restore, reason);
 }
@@ -210,7 +210,7 @@ int F3DWidget::getCameraCount() const
     if (!m_engine)
         return 0;
     int count = 0;
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         const auto domain = m_engine->getOptions().getIndexDomain("scene.camera.index");
         count = domain.max ? int(*domain.max) : 0;
     });

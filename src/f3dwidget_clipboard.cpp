@@ -2,8 +2,8 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "glcontextscope.h"
+#include "librarycall.h"
 
 #include <f3d/engine.h>
 #include <f3d/image.h>
@@ -31,7 +31,7 @@ public:
     void restore()
     {
         if (m_armed)
-            f3dguard::guarded([this] { m_options.setAsString("render.background.skybox", m_mode); });
+            librarycall::attempt([this] { m_options.setAsString("render.background.skybox", m_mode); });
         m_armed = false;
     }
 
@@ -67,7 +67,7 @@ bool F3DWidget::copyTransparentImageToClipboard()
         return false;
 
     std::vector<unsigned char> png;
-    const bool rendered = f3dguard::guarded([&] {
+    const bool rendered = librarycall::attempt([&] {
         f3d::options &options = m_engine->getOptions();
         const std::string skybox = std::get<std::string>(options.get("render.background.skybox"));
         std::optional<SkyboxRestorer> restorer;

@@ -5,9 +5,9 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "f3dlib.h"
 #include "guardclient.h"
+#include "librarycall.h"
 #include "pathalias.h"
 #include "platform/platform.h"
 

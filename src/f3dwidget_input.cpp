@@ -2,9 +2,9 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "f3dlib.h"
 #include "interactionmath.h"
+#include "librarycall.h"
 
 #include <f3d/camera.h>
 #include <f3d/engine.h>
@@ -80,7 +80,7 @@ void F3DWidget::mouseMoveEvent(QMouseEvent *event)
     m_lastMousePos = position;
 
     bool moved = false;
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         f3d::camera &camera = m_engine->getWindow().getCamera();
         if (event->buttons() & Qt::LeftButton) {
             const interactionmath::LeftDrag drag = interactionmath::leftDrag(dx, dy, event->modifiers());
@@ -114,7 +114,7 @@ void F3DWidget::wheelEvent(QWheelEvent *event)
     stopCameraAnimation();
     const double factor =
         interactionmath::wheelZoomFactor(event->angleDelta().y(), event->modifiers() & Qt::ShiftModifier);
-    f3dguard::guarded([&] { m_engine->getWindow().getCamera().zoom(factor); });
+    librarycall::attempt([&] { m_engine->getWindow().getCamera().zoom(factor); });
     requestRender();
 }
 
@@ -126,7 +126,7 @@ void F3DWidget::mouseDoubleClickEvent(QMouseEvent *event)
     }
     qDebug() << "[SolidPane]" << "mouseDoubleClickEvent, resetting camera";
     stopCameraAnimation();
-    f3dguard::guarded([this] { m_engine->getWindow().getCamera().resetToDefault(); });
+    librarycall::attempt([this] { m_engine->getWindow().getCamera().resetToDefault(); });
     requestRender();
 }
 
@@ -234,7 +234,7 @@ bool F3DWidget::triggerAction(shortcut::Action action)
             break;
         }
     };
-    if (!f3dguard::guardedLogged("Error handling shortcut", carryOut, shortcut::title(action)))
+    if (!librarycall::attemptLogged("Error handling shortcut", carryOut, shortcut::title(action)))
         return false;
     if (outcome.kind == Outcome::Changed) {
         requestRender();

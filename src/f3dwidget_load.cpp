@@ -5,10 +5,10 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "f3dlib.h"
 #include "glcontextscope.h"
 #include "guardclient.h"
+#include "librarycall.h"
 #include "loadrefusal.h"
 #include "pathalias.h"
 
@@ -144,7 +144,7 @@ bool F3DWidget::loadUnguarded()
     // A file that no test could judge is accepted: a real failure shows when it is added.
     bool readable = false;
     bool tested = false;
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         f3dlib::ensurePluginsLoaded();
         f3d::engine probe = f3d::engine::createNone();
         f3d::options &options = probe.getOptions();
@@ -154,7 +154,7 @@ bool F3DWidget::loadUnguarded()
             options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString());
 
         const auto judge = [&](const QString &candidate) {
-            f3dguard::guarded([&] {
+            librarycall::attempt([&] {
                 if (f3dlib::testSeam().readable) {
                     readable = f3dlib::testSeam().readable(candidate);
                 } else {
@@ -247,9 +247,9 @@ void F3DWidget::runDeferredLoad(quint64 generation)
 bool F3DWidget::tryAdd(const char *phrase)
 {
     bool added = false;
-    const bool completed = f3dguard::guarded([&] { added = addSceneContent(); }, [&](const char *text) {
+    const bool completed = librarycall::attempt([&] { added = addSceneContent(); }, [&](const char *text) {
         m_lastAddError = text ? QString::fromUtf8(text) : QString();
-        f3dguard::logFailure(phrase, text, "path:", m_loadPath);
+        librarycall::logFailure(phrase, text, "path:", m_loadPath);
     });
     return completed && added;
 }
@@ -273,7 +273,7 @@ bool F3DWidget::addFirstWay()
             qDebug() << "[SolidPane]" << "Retry loading via alias:" << m_loadPath;
         }
         if (way != guardprotocol::Way::Direct)
-            f3dguard::guarded([this] { m_engine->getScene().clear(); });
+            librarycall::attempt([this] { m_engine->getScene().clear(); });
         // Some STEP files are only read when the reader is named explicitly.
         m_forceReader = step ? std::optional<std::string>(guardprotocol::stepReader) : ownReader;
         if (tryAdd(step ? "Retry loading STEP with forced reader failed" : "Error loading model"))
@@ -348,7 +348,7 @@ void F3DWidget::failLoad(const QString &message)
     m_forceReader.reset();
     m_cameraIndex = -1;
     if (m_engine)
-        f3dguard::guarded([this] { m_engine->getOptions().removeValue("scene.camera.index"); });
+        librarycall::attempt([this] { m_engine->getOptions().removeValue("scene.camera.index"); });
     m_loadPending = false;
     showRefusal(refusalOfFailedLoad(message));
     emit sigLoadFailed();
@@ -385,7 +385,7 @@ bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *
     m_loadPending = true;
 
     bool ok = false;
-    const bool completed = f3dguard::guarded(
+    const bool completed = librarycall::attempt(
         [&] {
             stopCameraAnimation();
             m_animTimer.stop();
@@ -411,8 +411,8 @@ bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *
     // Back to the options and scene from before; `restore` swallows its own errors.
     restore();
     bool restored = false;
-    f3dguard::guarded([this] { m_engine->getScene().clear(); });
-    f3dguard::guarded([&] { restored = addSceneContent(); });
+    librarycall::attempt([this] { m_engine->getScene().clear(); });
+    librarycall::attempt([&] { restored = addSceneContent(); });
     m_loadPending = false;
     if (!restored) {
         m_animTimer.stop();

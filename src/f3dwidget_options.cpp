@@ -3,8 +3,8 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
 #include "f3dlib.h"
+#include "librarycall.h"
 #include "viewmode.h"
 
 #include <f3d/engine.h>
@@ -61,7 +61,7 @@ QString F3DWidget::parseUpDirectionFromArgs(const QStringList &args)
         if (key != QLatin1String("scene.up_direction"))
             continue;
         QString direction;
-        f3dguard::guarded([&] { direction = upDirectionFromText(value); });
+        librarycall::attempt([&] { direction = upDirectionFromText(value); });
         if (direction.isEmpty())
             qDebug() << "[SolidPane]" << "Error parsing up direction arg" << value;
         else
@@ -88,7 +88,7 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
         const auto accept = [&key = key](const QString &shown) {
             qDebug() << "[SolidPane]" << "applyOptions:" << key << "=" << shown;
         };
-        f3dguard::guarded(
+        librarycall::attempt(
             [&] {
                 if (key == upKey) {
                     const QString direction = upDirectionFromText(value);
@@ -162,7 +162,7 @@ QVariant F3DWidget::getOption(const QString &name)
     if (!m_engine)
         return QVariant();
     QVariant result;
-    f3dguard::guarded(
+    librarycall::attempt(
         [&] {
             const f3d::options &options = m_engine->getOptions();
             const std::string key = name.toStdString();
@@ -193,7 +193,7 @@ void F3DWidget::setOption(const QString &name, const QString &value)
         recordBackground(value);
     if (!m_engine)
         return;
-    const bool set = f3dguard::guarded(
+    const bool set = librarycall::attempt(
         [&] { m_engine->getOptions().setAsString(name.toStdString(), value.toStdString()); },
         [&](const char *) { qDebug() << "[SolidPane]" << "Error setting option" << name << value; });
     if (set)

@@ -2,7 +2,7 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
+#include "librarycall.h"
 #include "visibilityreset.h"
 
 #include <f3d/engine.h>
@@ -14,7 +14,7 @@ QList<F3DWidget::SceneNode> F3DWidget::getSceneHierarchy()
     if (!m_engine)
         return nodes;
     // On an error the list is answered as far as it was built.
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         const std::vector<f3d::node_state_t> records = m_engine->getScene().getSceneHierarchy();
         nodes.reserve(qsizetype(records.size()));
         for (const f3d::node_state_t &record : records)
@@ -28,7 +28,7 @@ bool F3DWidget::setNodeVisibility(int id, bool visible)
 {
     if (!m_engine || m_loadPending)
         return false;
-    if (!f3dguard::guarded([&] { m_engine->getScene().setNodeVisibility(id, visible); })) {
+    if (!librarycall::attempt([&] { m_engine->getScene().setNodeVisibility(id, visible); })) {
         emit sigError(QStringLiteral("Failed to update node visibility"));
         return false;
     }
@@ -43,7 +43,7 @@ bool F3DWidget::resetSceneVisibility()
     QList<visibilityreset::Node> hierarchy;
     for (const SceneNode &node : getSceneHierarchy())
         hierarchy.append({node.id, node.parentId, node.visible});
-    const bool reset = f3dguard::guarded([&] {
+    const bool reset = librarycall::attempt([&] {
         for (const visibilityreset::Change &change : visibilityreset::changesToRestore(hierarchy, m_nodeVisibility))
             m_engine->getScene().setNodeVisibility(change.id, change.visible);
     });

@@ -4,7 +4,7 @@
 
 #include "f3dwidget.h"
 
-#include "f3dguard.h"
+#include "librarycall.h"
 #include "loadrefusal.h"
 #include "statuspanel.h"
 
@@ -118,7 +118,7 @@ void F3DWidget::recordBackground(const QString &value)
 {
     // Read as the library reads the option, so that the colour recorded is the
     // one the engine will have.
-    f3dguard::guarded([&] {
+    librarycall::attempt([&] {
         const f3d::color_t colour = f3d::options::parse<f3d::color_t>(value.toStdString());
         m_background = QColor::fromRgbF(float(qBound(0.0, colour.r(), 1.0)), float(qBound(0.0, colour.g(), 1.0)),
                                         float(qBound(0.0, colour.b(), 1.0)));

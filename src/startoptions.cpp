@@ -1,6 +1,6 @@
 #include "startoptions.h"
 
-#include "f3dguard.h"
+#include "librarycall.h"
 
 #include <f3d/options.h>
 
@@ -27,7 +27,7 @@ void apply(f3d::options &options, bool thumbnail)
 {
     for (const Option &option : table)
         if (thumbnail || !option.thumbnailOnly)
-            f3dguard::guarded([&] { options.setAsString(option.name, option.value); });
+            librarycall::attempt([&] { options.setAsString(option.name, option.value); });
 }
 
 } // namespace startoptions

@@ -1,8 +1,8 @@
 #include "headlessview.h"
 
 #include "defaultcamera.h"
-#include "f3dguard.h"
 #include "guardread.h"
+#include "librarycall.h"
 #include "startoptions.h"
 
 #include <f3d/engine.h>
@@ -16,7 +16,7 @@ namespace {
 // Runs a library call; on an exception the reason goes to `error`.
 template <typename Call> bool attempt(Call &&call, QString *error)
 {
-    return f3dguard::guarded(std::forward<Call>(call), [error](const char *text) {
+    return librarycall::attempt(std::forward<Call>(call), [error](const char *text) {
         *error = text ? QString::fromUtf8(text) : QStringLiteral("unknown error");
     });
 }
@@ -50,7 +50,7 @@ bool HeadlessView::addFirstWay(const guardprotocol::Request &request, QString *e
     for (const guardprotocol::Way way : guardread::waysOf(request)) {
         if (add(request, way, error))
             return true;
-        f3dguard::guarded([&] { m_engine->getScene().clear(); });
+        librarycall::attempt([&] { m_engine->getScene().clear(); });
     }
     return false;
 }

@@ -1,5 +1,5 @@
 // The one way the 3D view calls into the rendering library: every call that
-// can throw runs inside `guarded`, so no exception reaches Qt or the host.
+// can throw runs inside `attempt`, so no exception reaches Qt or the host.
 #pragma once
 
 #include <QByteArray>
@@ -8,11 +8,11 @@
 #include <exception>
 #include <utility>
 
-namespace f3dguard {
+namespace librarycall {
 
 // Runs `call` and answers whether it completed. On an exception `onError`
 // receives the text of a standard exception, or null for any other.
-template <typename Call, typename OnError> bool guarded(Call &&call, OnError &&onError)
+template <typename Call, typename OnError> bool attempt(Call &&call, OnError &&onError)
 {
     try {
         std::forward<Call>(call)();
@@ -26,9 +26,9 @@ template <typename Call, typename OnError> bool guarded(Call &&call, OnError &&o
 }
 
 // Runs `call`, swallowing any exception.
-template <typename Call> bool guarded(Call &&call)
+template <typename Call> bool attempt(Call &&call)
 {
-    return guarded(std::forward<Call>(call), [](const char *) {});
+    return attempt(std::forward<Call>(call), [](const char *) {});
 }
 
 // The log form of a failure: "[SolidPane] <phrase>: <text> <extra...>" for a
@@ -44,12 +44,12 @@ template <typename... Extra> void logFailure(const char *phrase, const char *tex
     ((line << extra), ...);
 }
 
-// A guard that writes the usual failure line.
+// An attempt that writes the usual failure line.
 template <typename Call, typename... Extra>
-bool guardedLogged(const char *phrase, Call &&call, const Extra &...extra)
+bool attemptLogged(const char *phrase, Call &&call, const Extra &...extra)
 {
-    return guarded(std::forward<Call>(call),
+    return attempt(std::forward<Call>(call),
                    [&](const char *text) { logFailure(phrase, text, extra...); });
 }
 
-} // namespace f3dguard
+} // namespace librarycall
