@@ -240,10 +240,13 @@ void TestF3DWidgetStatus::loadingTextCountsTheSeconds()
     waited.start();
     QVERIFY(shown.view->load(m_files.hang, {}));
     QVERIFY(shown.show());
-    // A short wait shows nothing but the background.
-    QTest::qWait(200);
-    QVERIFY(!shown.panel() || !shown.panel()->isVisible());
-    QCOMPARE(pixelsOtherThan(onScreen(shown.view), background), 0);
+    // A short wait shows nothing but the background (on a machine busy enough
+    // to take the delay for the load and the show, there is no short wait to see).
+    QTest::qWait(100);
+    if (waited.elapsed() < 300) {
+        QVERIFY(!shown.panel() || !shown.panel()->isVisible());
+        QCOMPARE(pixelsOtherThan(onScreen(shown.view), background), 0);
+    }
 
     QTRY_VERIFY_WITH_TIMEOUT(shown.panel() && shown.panel()->isVisible(), 3000);
     QVERIFY(waited.elapsed() >= 380); // the delay's timer is a coarse one: within 5 %

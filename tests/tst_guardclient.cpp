@@ -116,7 +116,7 @@ bool processGone(qint64 pid)
 }
 
 // The data limit of a process in MiB, from /proc/PID/limits; -1 when unknown.
-qint64 dataLimitMiB(qint64 pid)
+qint64 heldDataLimitMiB(qint64 pid)
 {
     QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
     if (!limits.open(QIODevice::ReadOnly))
@@ -128,6 +128,24 @@ qint64 dataLimitMiB(qint64 pid)
             return ok ? bytes >> 20 : -1;
         }
     return -1;
+}
+
+// The memory limit a guard was started with and, outside the sanitizer's
+// build (where the limit counts from the data size after start), the data
+// limit it holds, in MiB; -1 when they differ or are unknown.
+qint64 dataLimitMiB(qint64 pid)
+{
+    QFile command(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!command.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> arguments = command.readAll().split('\0');
+    const int at = arguments.indexOf("--memory-limit-mib");
+    const qint64 given = at >= 0 ? arguments.value(at + 1).toLongLong() : -1;
+#ifdef SOLIDPANE_SANITIZED
+    return given;
+#else
+    return given == heldDataLimitMiB(pid) ? given : -1;
+#endif
 }
 
 // How a read is made to end, for the table of what is remembered.
