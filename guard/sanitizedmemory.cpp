@@ -1,9 +1,10 @@
-// The guard's memory limit under AddressSanitizer: the sanitizer's operator new
+// A memory limit under AddressSanitizer, for the programs that read files under
+// one of their own (the guard, the thumbnailer): the sanitizer's operator new
 // ends the process with its own report when an allocation is refused, without
-// calling the new handler, so the guard would never end with its memory status.
-// Its build replaces the global operator new and delete with malloc and free,
-// which the sanitizer still checks and which, told that they may, answer null.
-// (The cost: new/delete and malloc/free mismatches go unreported in the guard.)
+// calling the new handler, so the program would never end with its memory
+// status. Their build replaces the global operator new and delete with malloc
+// and free, which the sanitizer still checks and which, told that they may,
+// answer null. (The cost: new/delete and malloc/free mismatches go unreported.)
 // Empty in every other build.
 #if defined(__SANITIZE_ADDRESS__)
 
