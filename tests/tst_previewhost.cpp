@@ -51,6 +51,8 @@ private slots:
     void helpNamesEveryOption();
     void previewWithTheSidebar_data();
     void previewWithTheSidebar();
+    void eachRowTakesTheWallClock_data();
+    void eachRowTakesTheWallClock();
 
 private:
     Run runHost(const QStringList &arguments);
@@ -222,6 +224,49 @@ void TestPreviewHost::previewWithTheSidebar()
     const QImage view = shot.copy(0, 0, 300, 640), sidebar = shot.copy(700, 0, 200, 640);
     QVERIFY(dominantColour(view) != view.pixel(150, 320));
     QVERIFY(dominantColour(sidebar) != qRgb(0, 0, 0));
+}
+
+void TestPreviewHost::eachRowTakesTheWallClock_data()
+{
+    QTest::addColumn<bool>("guard");
+    QTest::newRow("guard off") << false;
+    QTest::newRow("guard on") << true;
+}
+
+void TestPreviewHost::eachRowTakesTheWallClock()
+{
+    QFETCH(bool, guard);
+    const QString ini = m_dir.filePath("plugin/solidpane.ini");
+    QSettings(ini, QSettings::IniFormat).setValue("guard_enabled", guard);
+    const auto restore = qScopeGuard([&ini] { QSettings(ini, QSettings::IniFormat).remove("guard_enabled"); });
+    // A file of its own for each row: the guard remembers its verdicts.
+    const QString tag = guard ? "on" : "off";
+    const QString lead = fixtures::writeAsciiStlCube(m_dir.filePath("lead-" + tag + ".stl"));
+    const QString big = fixtures::writeBinaryStlGrid(m_dir.filePath("big-" + tag + ".stl"), 300000);
+    QVERIFY(!lead.isEmpty() && !big.isEmpty());
+
+    // The rows arrive as each file is answered: the big file's row comes the
+    // time its preview took after the small one's.
+    QProcess process;
+    QElapsedTimer clock;
+    QList<qint64> arrivals;
+    QStringList rows;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
+        while (process.canReadLine()) {
+            arrivals << clock.elapsed();
+            rows << QString::fromUtf8(process.readLine()).chopped(1);
+        }
+    });
+    clock.start();
+    process.start(SOLIDPANE_PREVIEW, {"--plugin", m_plugin, "--size", "480x400", "--each", lead, big});
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 120000);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(rows.size() == 3, qPrintable(rows.join('\n')));
+    const QStringList fields = rows[1].split('\t');
+    QVERIFY2(fields.size() == 4 && fields[1] == "shown", qPrintable(rows[1]));
+    const qint64 rowMs = fields[2].toLongLong(), wallMs = arrivals[1] - arrivals[0];
+    QVERIFY2(qAbs(rowMs - wallMs) <= wallMs / 10,
+             qPrintable(QString("row %1 ms, wall clock %2 ms").arg(rowMs).arg(wallMs)));
 }
 
 QTEST_MAIN(TestPreviewHost)
