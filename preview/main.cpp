@@ -46,10 +46,25 @@ QString refusalOf(const PluginFile &plugin, const QString &file)
         .arg(plugin.name(), kind, plugin.formats().join(QStringLiteral(", ")));
 }
 
+// The plugin's lines and the host's: Qt's own debug categories stay out of
+// --verbose, whatever the logging rules switch on.
+QtMessageHandler shownLog = nullptr;
+void hostLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool chatter = type == QtDebugMsg || type == QtInfoMsg;
+    if (chatter && context.category && qstrncmp(context.category, "qt.", 3) == 0)
+        return;
+    shownLog(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // From the start: Qt logs as it starts up.
+    commandline::installLog(false);
+    shownLog = qInstallMessageHandler(hostLog);
+
     // The command line is read before the GUI starts, so that --help and its
     // errors need no display.
     PreviewArgsResult parsed;
@@ -65,10 +80,18 @@ int main(int argc, char **argv)
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const PreviewArgs &args = parsed.args;
 
-    QApplication app(argc, argv);
+    // QApplication takes options of its own from the command line (--plugin
+    // among them, as its -plugin): it gets the program's name alone, the
+    // command line being this program's.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     // A user in a terminal wants the file shown and the refusals; the
     // plugin's log lines only when asked for.
-    commandline::installLog(args.verbose);
+    if (args.verbose) {
+        commandline::installLog(true);
+        shownLog = qInstallMessageHandler(hostLog);
+    }
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));
