@@ -109,16 +109,17 @@ int main(int argc, char **argv)
     if (!plugin.readMetadata(&error))
         return fail(error);
 
-    // The file shown first: FILE, or the first file of FOLDER.
+    // The file of the screenshot: FILE, or the first file of FOLDER. In the
+    // window the browser lists a folder itself.
     QString file = args.file;
-    if (!args.each && QFileInfo(file).isDir()) {
+    if (!args.each && !args.screenshot.isEmpty() && QFileInfo(file).isDir()) {
         const folderbrowse::Listing listing = folderbrowse::listingFor(file, plugin.formats());
         if (listing.index < 0)
             return fail(QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
                             .arg(file, plugin.name(), plugin.formats().join(QStringLiteral(", "))));
         file = listing.files[listing.index];
     }
-    if (!args.each && !file.isEmpty()) {
+    if (!args.each && !file.isEmpty() && !QFileInfo(file).isDir()) {
         const QString refusal = refusalOf(plugin, file);
         if (!refusal.isEmpty())
             return fail(refusal);
