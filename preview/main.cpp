@@ -139,10 +139,12 @@ int main(int argc, char **argv)
         QTextStream out(stdout), err(stderr);
         PreviewBrowser browser(window, *factory, plugin, {args.theme, args.dpr, args.pluginArgs, args.size}, out,
                                err);
-        // With no file yet, the window waits for one to be dropped or opened.
-        if (args.file.isEmpty() || !browser.open(args.file))
-            window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+        // The window is up while the folder is listed; with no file yet it
+        // waits for one to be dropped or opened.
+        window.resize(args.size.isValid() ? args.size : QSize(800, 600));
         window.show();
+        if (!args.file.isEmpty())
+            browser.open(args.file);
         return app.exec();
     }
 

@@ -123,6 +123,7 @@ private slots:
     void keysStepThroughTheFolder();
     void stepsBeforeTheViewerIsReplacedLandOnOneFile();
     void droppedFilesAndFolders();
+    void windowPaintsWhileAFolderIsListed();
     void stepDuringALoadMovesOnAtOnce();
 
 private:
@@ -390,6 +391,20 @@ void TestFolderBrowse::droppedFilesAndFolders()
     dropOn(&b.window, m_dir.filePath("models"));
     QCOMPARE(b.viewer()->path(), m_order[0]);
     QCOMPARE(b.factory.made.size(), 2);
+}
+
+void TestFolderBrowse::windowPaintsWhileAFolderIsListed()
+{
+    Browsing b(m_plugin);
+    // The event loop runs while the folder is read: what was due meanwhile
+    // (a paint, here a timer) happens before open() answers.
+    bool opening = false, ranWhileOpening = false;
+    QTimer::singleShot(0, this, [&] { ranWhileOpening = opening; });
+    opening = true;
+    QVERIFY(b.browser.open(m_dir.filePath("models")));
+    opening = false;
+    QVERIFY(ranWhileOpening);
+    QCOMPARE(b.browser.files(), m_order);
 }
 
 void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()
