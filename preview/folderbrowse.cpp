@@ -3,8 +3,10 @@
 #include <QCollator>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <algorithm>
+#include <memory>
 
 namespace folderbrowse {
 
@@ -12,45 +14,23 @@ namespace {
 
 const QString programName = QStringLiteral("solidpane-preview");
 
-bool isAsciiDigit(QChar c)
+// The collator of the default locale, made once and again when that changes
+// (making one is costly next to a comparison); one per thread, as a collator
+// is not safe to share between threads.
+const QCollator &collator()
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-// The end of the run that starts at `from`: digits, or everything but digits.
-qsizetype runEnd(const QString &text, qsizetype from)
-{
-    const bool digits = isAsciiDigit(text[from]);
-    qsizetype end = from;
-    while (end < text.size() && isAsciiDigit(text[end]) == digits)
-        ++end;
-    return end;
-}
-
-// Two runs of digits by their numbers, of any length.
-int compareNumbers(QStringView a, QStringView b)
-{
-    const auto significant = [](QStringView digits) {
-        qsizetype zeros = 0;
-        while (zeros + 1 < digits.size() && digits[zeros] == QLatin1Char('0'))
-            ++zeros;
-        return digits.mid(zeros);
-    };
-    const QStringView x = significant(a), y = significant(b);
-    if (x.size() != y.size())
-        return x.size() < y.size() ? -1 : 1;
-    return x.compare(y);
-}
-
-// Made once: making a collator is costly next to one comparison.
-const QCollator &textCollator()
-{
-    static const QCollator collator = [] {
-        QCollator made;
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator;
+    thread_local std::unique_ptr<QCollator> made;
+    thread_local QLocale madeFor;
+    const QLocale locale;
+    if (!made || madeFor != locale) {
+        madeFor = locale;
+        // Qt's collator of the C locale compares code points and has no
+        // numeric mode: a C session gets the English collation.
+        made = std::make_unique<QCollator>(locale.language() == QLocale::C ? QLocale(QLocale::English) : locale);
+        made->setNumericMode(true);
+        made->setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    return *made;
 }
 
 struct KeyStep
@@ -72,28 +52,10 @@ bool sortsBefore(const QString &pathA, const QString &pathB)
 
 int naturalCompare(const QString &a, const QString &b)
 {
-    const QCollator &collator = textCollator();
-    qsizetype i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        QStringView runA = QStringView(a).mid(i, runEnd(a, i) - i), runB = QStringView(b).mid(j, runEnd(b, j) - j);
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            if (const int order = compareNumbers(runA, runB))
-                return order;
-        } else {
-            // Text against text as far as both go: the rest of the longer
-            // one then meets what follows the shorter ("file.stl" against
-            // "file2.stl" compares "." with "2").
-            const qsizetype common = qMin(runA.size(), runB.size());
-            runA.truncate(common);
-            runB.truncate(common);
-            if (const int order = collator.compare(runA, runB))
-                return order;
-        }
-        i += runA.size();
-        j += runB.size();
-    }
-    if (i < a.size() || j < b.size())
-        return i < a.size() ? 1 : -1;
+    // Names the collation finds equal are ordered by their characters: the
+    // whole stays a strict weak order, as sorting needs.
+    if (const int order = collator().compare(a, b))
+        return order;
     return a.compare(b);
 }
 

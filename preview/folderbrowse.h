@@ -12,9 +12,9 @@
 namespace folderbrowse {
 
 // Negative, zero or positive as `a` sorts before, with or after `b` in a file
-// manager: runs of digits compare by their numbers ("part2" before "part10"),
-// the text between them by the user's locale and without case; names that
-// differ only in case keep a fixed order.
+// manager: by the default locale's collation with numbers by value ("part2"
+// before "part10", "file.stl" before "file2.stl") and without case; names
+// equal so keep a fixed order. Transitive, as sorting needs.
 int naturalCompare(const QString &a, const QString &b);
 
 // The files of `folder` whose extension (any case) is one of `formats`, as

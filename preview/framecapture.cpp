@@ -2,6 +2,9 @@
 
 #include "host/viewerbase.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QWidget>
@@ -12,6 +15,48 @@ namespace {
 constexpr int quietMs = 150;
 // Frames still coming after this many are an animation's, not refinements.
 constexpr int maxRefiningFrames = 10;
+
+// The frame a 3D view last swapped, read as it is (grabFramebuffer() draws the
+// view anew). The GL bindings are put back, as the view's renderer keeps its
+// own record of them.
+QImage swappedFrame(QOpenGLWidget *view)
+{
+    view->makeCurrent();
+    QOpenGLContext *context = view->context();
+    if (!context) {
+        view->doneCurrent();
+        return QImage();
+    }
+    QOpenGLExtraFunctions *gl = context->extraFunctions();
+    GLint readBinding = 0, drawBinding = 0;
+    gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+    gl->glDisable(GL_SCISSOR_TEST);
+    const QSize size = view->size() * view->devicePixelRatioF();
+    QImage image;
+    {
+        // The view's framebuffer may be multisampled: resolved into a plain one first.
+        QOpenGLFramebufferObject resolved(size);
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.handle());
+        gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        image = resolved.toImage();
+    }
+    if (scissor)
+        gl->glEnable(GL_SCISSOR_TEST);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding));
+    view->doneCurrent();
+    return image;
+}
+
+bool sameColours(const QImage &a, const QImage &b)
+{
+    return !a.isNull() && a.size() == b.size() &&
+           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
 
 } // namespace
 
@@ -43,6 +88,11 @@ void FrameCapture::start()
     }
 }
 
+void FrameCapture::setGrabbing(bool grabbing)
+{
+    m_grabbing = grabbing;
+}
+
 void FrameCapture::onFrameSwapped()
 {
     if (m_done)
@@ -68,9 +118,20 @@ void FrameCapture::inspect()
     if (m_done || m_contentSeen)
         return;
     for (QOpenGLWidget *view : m_views) {
-        if (view->isVisible() && hasContent(view->grabFramebuffer())) {
+        if (!view->isVisible())
+            continue;
+        const QImage onScreen = swappedFrame(view);
+        const QImage drawn = view->grabFramebuffer();
+        if (hasContent(drawn)) {
             m_contentSeen = true;
-            m_contentNs = m_lastSwapNs;
+            // The frame on screen since the last swap already showed it, or
+            // only the grab's drawing got it (a view that loads as it draws).
+            m_contentNs = sameColours(onScreen, drawn) ? m_lastSwapNs : skimo::monotonicNanoseconds();
+            emit contentShown();
+            if (!m_grabbing) {
+                finish(QImage());
+                return;
+            }
             m_firstContent = grabWindow();
             m_quiet.start();
             return;

@@ -22,6 +22,10 @@ public:
     // Starts watching; call once the viewer has loaded and the window is shown.
     void start();
 
+    // Without grabbing, the capture ends at the first frame with content
+    // (captured() then carries no image); call before start().
+    void setGrabbing(bool grabbing);
+
     // Whether an image shows more than one colour.
     static bool hasContent(const QImage &image);
     // When the first frame with content was swapped (the host's load clock,
@@ -29,6 +33,8 @@ public:
     qint64 contentNs() const;
 
 Q_SIGNALS:
+    // The first frame with content is there (at contentNs()).
+    void contentShown();
     void captured(const QImage &image);
     void timedOut();
 
@@ -47,6 +53,7 @@ private:
     bool m_inspectQueued = false;
     bool m_contentSeen = false;
     bool m_done = false;
+    bool m_grabbing = true;
     int m_framesSinceContent = 0;
     qint64 m_lastSwapNs = -1;
     qint64 m_contentNs = -1;

@@ -46,10 +46,25 @@ QString refusalOf(const PluginFile &plugin, const QString &file)
         .arg(plugin.name(), kind, plugin.formats().join(QStringLiteral(", ")));
 }
 
+// The plugin's lines and the host's: Qt's own debug categories stay out of
+// --verbose, whatever the logging rules switch on.
+QtMessageHandler shownLog = nullptr;
+void hostLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const bool chatter = type == QtDebugMsg || type == QtInfoMsg;
+    if (chatter && context.category && qstrncmp(context.category, "qt.", 3) == 0)
+        return;
+    shownLog(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // From the start: Qt logs as it starts up.
+    commandline::installLog(false);
+    shownLog = qInstallMessageHandler(hostLog);
+
     // The command line is read before the GUI starts, so that --help and its
     // errors need no display.
     PreviewArgsResult parsed;
@@ -65,10 +80,18 @@ int main(int argc, char **argv)
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
     const PreviewArgs &args = parsed.args;
 
-    QApplication app(argc, argv);
+    // QApplication takes options of its own from the command line (--plugin
+    // among them, as its -plugin): it gets the program's name alone, the
+    // command line being this program's.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     // A user in a terminal wants the file shown and the refusals; the
     // plugin's log lines only when asked for.
-    commandline::installLog(args.verbose);
+    if (args.verbose) {
+        commandline::installLog(true);
+        shownLog = qInstallMessageHandler(hostLog);
+    }
 
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(args.theme));
@@ -86,16 +109,17 @@ int main(int argc, char **argv)
     if (!plugin.readMetadata(&error))
         return fail(error);
 
-    // The file shown first: FILE, or the first file of FOLDER.
+    // The file of the screenshot: FILE, or the first file of FOLDER. In the
+    // window the browser lists a folder itself.
     QString file = args.file;
-    if (!args.each && QFileInfo(file).isDir()) {
+    if (!args.each && !args.screenshot.isEmpty() && QFileInfo(file).isDir()) {
         const folderbrowse::Listing listing = folderbrowse::listingFor(file, plugin.formats());
         if (listing.index < 0)
             return fail(QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
                             .arg(file, plugin.name(), plugin.formats().join(QStringLiteral(", "))));
         file = listing.files[listing.index];
     }
-    if (!args.each && !file.isEmpty()) {
+    if (!args.each && !file.isEmpty() && !QFileInfo(file).isDir()) {
         const QString refusal = refusalOf(plugin, file);
         if (!refusal.isEmpty())
             return fail(refusal);
@@ -115,10 +139,12 @@ int main(int argc, char **argv)
         QTextStream out(stdout), err(stderr);
         PreviewBrowser browser(window, *factory, plugin, {args.theme, args.dpr, args.pluginArgs, args.size}, out,
                                err);
-        // With no file yet, the window waits for one to be dropped or opened.
-        if (args.file.isEmpty() || !browser.open(args.file))
-            window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+        // The window is up while the folder is listed; with no file yet it
+        // waits for one to be dropped or opened.
+        window.resize(args.size.isValid() ? args.size : QSize(800, 600));
         window.show();
+        if (!args.file.isEmpty())
+            browser.open(args.file);
         return app.exec();
     }
 

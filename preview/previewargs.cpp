@@ -28,9 +28,9 @@ const char description[] =
     "With --each the files are previewed one after another in this process, a new\n"
     "viewer for each, as the host application makes them. Each is waited for until\n"
     "its first fully rendered frame or its message, and one tab-separated row is\n"
-    "printed per file: the path, shown or refused, the milliseconds from loadImpl to\n"
-    "that frame or message, and the message. The last line gives this process's\n"
-    "peak resident memory.\n"
+    "printed per file: the path, shown or refused, the milliseconds from the viewer's\n"
+    "creation to the first frame with the model or to the message, and the message.\n"
+    "The last line gives this process's peak resident memory.\n"
     "\n"
     "Exit status: 0 done (with --each: every file was answered); 1 the file, the\n"
     "plugin or the loading failed, or the viewer reported a message before the\n"
@@ -51,7 +51,8 @@ const OptionInfo optionTable[] = {
     {"arg", "TEXT", "One plugin argument, e.g. --arg=--render.grid.enable=0; repeat for more."},
     {"size", "WxH", "Window size in pixels (default: the viewer's preferred size)."},
     {"screenshot", "FILE.png", "Write the first fully rendered frame of the window to FILE.png and exit."},
-    {"timeout", "S", "Seconds to wait for the screenshot's frame, or with --each for each file's (default 60)."},
+    {"timeout", "S",
+     "Seconds to wait for the screenshot's frame, or with --each for each file's (default 60, at most a day)."},
     {"screenshot-dir", "DIR", "With --each: write each file's frame into DIR as NNN-NAME.png."},
 };
 
@@ -78,13 +79,17 @@ bool parseRatio(const QString &text, double *ratio)
     return true;
 }
 
+// The longest wait: a day, far inside what a timer's milliseconds hold.
+constexpr int maxTimeoutSeconds = 24 * 60 * 60;
+
+// A whole number of seconds from 1 on; longer waits than the longest get that.
 bool parseSeconds(const QString &text, int *seconds)
 {
     bool ok = false;
-    const int parsed = text.toInt(&ok);
+    const qlonglong parsed = text.toLongLong(&ok);
     if (!ok || parsed < 1)
         return false;
-    *seconds = parsed;
+    *seconds = int(qMin<qlonglong>(parsed, maxTimeoutSeconds));
     return true;
 }
 

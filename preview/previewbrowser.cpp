@@ -5,10 +5,14 @@
 #include "pluginfile.h"
 #include "previewwindow.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +28,21 @@ void focusFirstTaker(QWidget *viewer)
             return;
         }
     }
+}
+
+// Lists on a thread of its own while the window keeps painting (a folder of
+// many thousand files takes a second or more); user input waits meanwhile.
+folderbrowse::Listing listInBackground(const QString &fileOrFolder, const QStringList &formats)
+{
+    folderbrowse::Listing listing;
+    QEventLoop loop;
+    std::unique_ptr<QThread> lister(
+        QThread::create([&] { listing = folderbrowse::listingFor(fileOrFolder, formats); }));
+    QObject::connect(lister.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    lister->start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    lister->wait();
+    return listing;
 }
 
 } // namespace
@@ -56,7 +75,11 @@ bool PreviewBrowser::open(const QString &fileOrFolder)
         refuse(fileOrFolder, QStringLiteral("the plugin does not preview this kind of file"));
         return false;
     }
-    folderbrowse::Listing listing = folderbrowse::listingFor(fileOrFolder, m_plugin.formats());
+    const quint64 request = ++m_requests;
+    folderbrowse::Listing listing = listInBackground(fileOrFolder, m_plugin.formats());
+    // A drop while listing asked for another path: that one counts.
+    if (request != m_requests)
+        return false;
     if (listing.index < 0) {
         refuse(fileOrFolder, QStringLiteral("no file in this folder that the plugin previews"));
         return false;
@@ -129,10 +152,13 @@ void PreviewBrowser::showCurrent()
         return;
     }
     m_window.hostViewer(viewer, file, m_start.theme, m_start.dpr, m_start.pluginArgs);
-    if (!m_start.windowSize.isValid())
+    // The first viewer sizes the window when no size was given.
+    if (!m_start.windowSize.isValid()) {
         m_start.windowSize = m_window.sizeForContent(viewer->getContentSize());
-    if (!m_window.isVisible())
         m_window.resize(m_start.windowSize);
+    } else if (!m_window.isVisible()) {
+        m_window.resize(m_start.windowSize);
+    }
     focusFirstTaker(viewer);
 }
 

@@ -39,7 +39,8 @@ public:
 
     // Shows a file, with its folder to step through, or a folder from its
     // first file. A path the plugin does not preview is refused and leaves the
-    // current file shown. Answers whether a new file is shown.
+    // current file shown. The folder is listed off this thread, the window
+    // painting meanwhile. Answers whether a new file is shown.
     bool open(const QString &fileOrFolder);
     // Moves to another file of the listing. The viewer is replaced from the
     // event loop, at once and without waiting for the current load; steps
@@ -65,4 +66,5 @@ private:
     folderbrowse::Listing m_listing;
     QString m_shown; // the file of the hosted viewer
     bool m_showQueued = false;
+    quint64 m_requests = 0; // opens asked for, the last one counts
 };

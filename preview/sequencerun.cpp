@@ -41,7 +41,8 @@ void settle()
     QCoreApplication::processEvents();
 }
 
-// One file from its viewer's creation to its first frame or its message.
+// One file from its viewer's creation to its first frame or its message; the
+// viewer stays in the window, so that its teardown is not timed.
 Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile &plugin,
                const PreviewArgs &args, const QString &file, const QString &screenshot)
 {
@@ -55,6 +56,7 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
         row.message = QStringLiteral("not a format of the plugin");
         return row;
     }
+    const qint64 startNs = skimo::monotonicNanoseconds();
     ViewerBase *viewer = factory.createViewer(window.viewerParent());
     if (!viewer) {
         row.message = QStringLiteral("the plugin made no viewer");
@@ -72,7 +74,6 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
         row.message = message;
         loop.quit();
     };
-    qint64 startNs = skimo::monotonicNanoseconds();
     int loadState = 0;
     const QMetaObject::Connection loaded = QObject::connect(&window, &PreviewWindow::loadFinished, &loop,
                                                             [&](bool ok) { loadState = ok ? 1 : 2; });
@@ -80,7 +81,6 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
         &window, &PreviewWindow::messageShown, &loop,
         [&](const QString &text) { answer(false, msSince(startNs), text); });
     window.hostViewer(viewer, file, args.theme, args.dpr, args.pluginArgs);
-    startNs = skimo::ViewerAccess::record(viewer)->loadStart;
 
     std::unique_ptr<FrameCapture> capture;
     if (!answered && loadState == 2)
@@ -90,9 +90,19 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
         QObject::connect(capture.get(), &FrameCapture::timedOut, &loop, [&] {
             answer(false, msSince(startNs), QStringLiteral("no rendered frame within %1 s").arg(args.timeoutSeconds));
         });
-        QObject::connect(capture.get(), &FrameCapture::captured, &loop, [&](const QImage &image) {
+        const auto shown = [&] {
             const qint64 contentNs = capture->contentNs();
             answer(true, contentNs >= 0 ? (contentNs - startNs) / 1000000 : msSince(startNs), QString());
+        };
+        // The row is answered at the model's first frame; a frame to write is
+        // the finished one, when the frames that refine it are done.
+        capture->setGrabbing(!screenshot.isEmpty());
+        QObject::connect(capture.get(), &FrameCapture::contentShown, &loop, [&] {
+            if (screenshot.isEmpty())
+                shown();
+        });
+        QObject::connect(capture.get(), &FrameCapture::captured, &loop, [&](const QImage &image) {
+            shown();
             if (!screenshot.isEmpty() && !image.save(screenshot, "PNG"))
                 row.message = QStringLiteral("could not write %1").arg(screenshot);
         });
@@ -101,9 +111,6 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
     }
     QObject::disconnect(loaded);
     QObject::disconnect(messages);
-    capture.reset();
-    window.releaseViewer();
-    settle();
     return row;
 }
 
@@ -140,6 +147,8 @@ int run(PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile 
         ++index;
         const QString shot = args.screenshotDir.isEmpty() ? QString() : screenshotPath(args.screenshotDir, index, file);
         out << formatRow(previewOne(window, factory, plugin, args, file, shot)) << Qt::endl;
+        window.releaseViewer();
+        settle();
     }
     out << formatPeak(platform::peakResidentMemory()) << Qt::endl;
     return 0;

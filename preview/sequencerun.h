@@ -19,7 +19,7 @@ struct Row
 {
     QString path;
     bool shown = false;
-    qint64 ms = -1; // from loadImpl to the first full frame or the message
+    qint64 ms = -1; // from the viewer's creation to its first frame or the message
     QString message;
 };
 

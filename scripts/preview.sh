@@ -2,7 +2,9 @@
 # Previews FILE through the preview host and the built plugin file, the way the
 # host application would; with no FILE, a sample model that the build writes.
 # Usage: scripts/preview.sh [FILE] [host options]   (host options: --help)
-# Sets up and builds first (fast when all is there). Without a display a
+# Sets up and builds first what a preview needs: the plugin, its guard, this
+# host and the sample (fast when all is there; scripts/test.sh builds the
+# rest). Without a display a
 # --screenshot run gets a virtual X server of its own.
 set -euo pipefail
 
@@ -12,7 +14,7 @@ build=${SOLIDPANE_BUILD_DIR:-$root/build}
 say() { printf '[preview] %s\n' "$*"; }
 fail() { printf '[preview] error: %s\n' "$*" >&2; exit 1; }
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" solidpane solidpane-guard solidpane-preview solidpane_sample_model
 
 host=$build/preview/solidpane-preview
 [ -x "$host" ] || fail "no preview host at $host: the build did not make it (see above)"

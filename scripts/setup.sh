@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build needs and builds everything into build/.
+# Installs what the build needs and builds everything into build/, or only the
+# TARGETs given (scripts/setup.sh [TARGET...]).
 # Safe to run again: every step whose result is already there is skipped.
 # SOLIDPANE_BUILD_DIR, SOLIDPANE_VENV, SOLIDPANE_WINEPREFIX and SOLIDPANE_CMAKE_ARGS
 # (used on the first configure) let another build tree share the same set-up.
@@ -77,6 +78,8 @@ if [ ! -f "$build/build.ninja" ]; then
     ${SOLIDPANE_CMAKE_ARGS:-} \
     || fail "CMake configuration failed (see above)"
 fi
-say "building"
-cmake --build "$build" || fail "build failed (see above)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+say "building ${*:-everything}"
+cmake --build "$build" "${targets[@]}" || fail "build failed (see above)"
 say "done: build tree $build"

@@ -109,6 +109,8 @@ private slots:
 
     void naturalOrder_data();
     void naturalOrder();
+    void naturalOrderIsTransitive_data();
+    void naturalOrderIsTransitive();
     void previewableFilesOfAFolder();
     void listingOfAFileOrAFolder_data();
     void listingOfAFileOrAFolder();
@@ -121,6 +123,7 @@ private slots:
     void keysStepThroughTheFolder();
     void stepsBeforeTheViewerIsReplacedLandOnOneFile();
     void droppedFilesAndFolders();
+    void windowPaintsWhileAFolderIsListed();
     void stepDuringALoadMovesOnAtOnce();
 
 private:
@@ -178,6 +181,42 @@ void TestFolderBrowse::naturalOrder()
     QFETCH(int, order);
     QCOMPARE(sign(folderbrowse::naturalCompare(a, b)), order);
     QCOMPARE(sign(folderbrowse::naturalCompare(b, a)), -order);
+}
+
+void TestFolderBrowse::naturalOrderIsTransitive_data()
+{
+    QTest::addColumn<QString>("locale");
+    // Czech sorts "ch" after "h", Danish "aa" as "å" after "z": names whose
+    // letters, digits and punctuation meet across those rules.
+    for (const char *locale : {"cs_CZ", "da_DK", "en_US"})
+        QTest::newRow(locale) << QString::fromLatin1(locale);
+}
+
+void TestFolderBrowse::naturalOrderIsTransitive()
+{
+    QFETCH(QString, locale);
+    const QStringList names{"Haae", "ch-Aa", "h", "chaa", "HC10", "Aa", "z0", "zcé", "x0", "ř0", "x_žr",
+                            "part2.stl", "part10.stl", "file.stl", "file2.stl", "Åse"};
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const auto restore = qScopeGuard([&before] { QLocale::setDefault(before); });
+    QStringList broken;
+    for (const QString &a : names) {
+        for (const QString &b : names) {
+            if (sign(folderbrowse::naturalCompare(a, b)) != -sign(folderbrowse::naturalCompare(b, a)))
+                broken << QStringLiteral("%1 <> %2").arg(a, b);
+            if (folderbrowse::naturalCompare(a, b) >= 0)
+                continue;
+            for (const QString &c : names) {
+                if (folderbrowse::naturalCompare(b, c) < 0 && folderbrowse::naturalCompare(a, c) >= 0)
+                    broken << QStringLiteral("%1 < %2 < %3").arg(a, b, c);
+            }
+        }
+    }
+    QVERIFY2(broken.isEmpty(), qPrintable(broken.join(", ")));
+    // Numbers still by value, and the dot before a digit, in every locale.
+    QVERIFY(folderbrowse::naturalCompare("part2.stl", "part10.stl") < 0);
+    QVERIFY(folderbrowse::naturalCompare("file.stl", "file2.stl") < 0);
 }
 
 void TestFolderBrowse::previewableFilesOfAFolder()
@@ -352,6 +391,20 @@ void TestFolderBrowse::droppedFilesAndFolders()
     dropOn(&b.window, m_dir.filePath("models"));
     QCOMPARE(b.viewer()->path(), m_order[0]);
     QCOMPARE(b.factory.made.size(), 2);
+}
+
+void TestFolderBrowse::windowPaintsWhileAFolderIsListed()
+{
+    Browsing b(m_plugin);
+    // The event loop runs while the folder is read: what was due meanwhile
+    // (a paint, here a timer) happens before open() answers.
+    bool opening = false, ranWhileOpening = false;
+    QTimer::singleShot(0, this, [&] { ranWhileOpening = opening; });
+    opening = true;
+    QVERIFY(b.browser.open(m_dir.filePath("models")));
+    opening = false;
+    QVERIFY(ranWhileOpening);
+    QCOMPARE(b.browser.files(), m_order);
 }
 
 void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()

@@ -51,9 +51,12 @@ private slots:
     void helpNamesEveryOption();
     void previewWithTheSidebar_data();
     void previewWithTheSidebar();
+    void verboseShowsNoQtCategories();
+    void eachRowTakesTheWallClock_data();
+    void eachRowTakesTheWallClock();
 
 private:
-    Run runHost(const QStringList &arguments);
+    Run runHost(const QStringList &arguments, const QString &loggingRules = QString());
     // The sidebar's visibility for the next runs, as the settings file keeps it.
     void keepSidebarVisible(bool visible);
 
@@ -82,11 +85,13 @@ void TestPreviewHost::keepSidebarVisible(bool visible)
     settings.setValue("sidebar_visible", visible);
 }
 
-Run TestPreviewHost::runHost(const QStringList &arguments)
+Run TestPreviewHost::runHost(const QStringList &arguments, const QString &loggingRules)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("TMPDIR", m_dir.path());
+    if (!loggingRules.isEmpty())
+        environment.insert("QT_LOGGING_RULES", loggingRules);
     process.setProcessEnvironment(environment);
     process.start(SOLIDPANE_PREVIEW, QStringList{"--plugin", m_plugin} + arguments);
     Run run;
@@ -142,6 +147,8 @@ void TestPreviewHost::screenshotOfAPreview()
         QRegularExpression("\\[wnd\\] \\[timer\\] elapsed: SolidPane\\(0x[0-9a-f]+\\) (\\d+) ms").match(run.err);
     QVERIFY2(elapsed.hasMatch() == verbose, qPrintable(run.err));
     QVERIFY2(run.err.contains("[SolidPane]") == verbose, qPrintable(run.err));
+    // --plugin is this program's option, not Qt's -plugin.
+    QVERIFY2(!run.err.contains("No such plugin for spec"), qPrintable(run.err));
     if (verbose)
         QVERIFY(elapsed.captured(1).toInt() < 60000);
 
@@ -222,6 +229,62 @@ void TestPreviewHost::previewWithTheSidebar()
     const QImage view = shot.copy(0, 0, 300, 640), sidebar = shot.copy(700, 0, 200, 640);
     QVERIFY(dominantColour(view) != view.pixel(150, 320));
     QVERIFY(dominantColour(sidebar) != qRgb(0, 0, 0));
+}
+
+void TestPreviewHost::verboseShowsNoQtCategories()
+{
+    const QString cube = fixtures::writeAsciiStlCube(m_dir.filePath("verbose.stl"));
+    const QString image = m_dir.filePath("verbose.png");
+    const QStringList arguments{cube, "--size", "200x200", "--screenshot", image, "--verbose"};
+    const Run plain = runHost(arguments);
+    // Every debug category of Qt switched on adds no line.
+    const Run rules = runHost(arguments, "qt.*.debug=true");
+    QVERIFY2(plain.status == 0 && rules.status == 0, qPrintable(plain.err + rules.err));
+    QVERIFY2(plain.err.contains("[SolidPane]"), qPrintable(plain.err));
+    QCOMPARE(rules.err.count('\n'), plain.err.count('\n'));
+}
+
+void TestPreviewHost::eachRowTakesTheWallClock_data()
+{
+    QTest::addColumn<bool>("guard");
+    QTest::newRow("guard off") << false;
+    QTest::newRow("guard on") << true;
+}
+
+void TestPreviewHost::eachRowTakesTheWallClock()
+{
+    QFETCH(bool, guard);
+    const QString ini = m_dir.filePath("plugin/solidpane.ini");
+    QSettings(ini, QSettings::IniFormat).setValue("guard_enabled", guard);
+    const auto restore = qScopeGuard([&ini] { QSettings(ini, QSettings::IniFormat).remove("guard_enabled"); });
+    // A file of its own for each row: the guard remembers its verdicts.
+    const QString tag = guard ? "on" : "off";
+    const QString lead = fixtures::writeAsciiStlCube(m_dir.filePath("lead-" + tag + ".stl"));
+    const QString big = fixtures::writeBinaryStlGrid(m_dir.filePath("big-" + tag + ".stl"), 300000);
+    QVERIFY(!lead.isEmpty() && !big.isEmpty());
+
+    // The rows arrive as each file is answered: the big file's row comes the
+    // time its preview took after the small one's.
+    QProcess process;
+    QElapsedTimer clock;
+    QList<qint64> arrivals;
+    QStringList rows;
+    connect(&process, &QProcess::readyReadStandardOutput, this, [&] {
+        while (process.canReadLine()) {
+            arrivals << clock.elapsed();
+            rows << QString::fromUtf8(process.readLine()).chopped(1);
+        }
+    });
+    clock.start();
+    process.start(SOLIDPANE_PREVIEW, {"--plugin", m_plugin, "--size", "480x400", "--each", lead, big});
+    QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, 120000);
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY2(rows.size() == 3, qPrintable(rows.join('\n')));
+    const QStringList fields = rows[1].split('\t');
+    QVERIFY2(fields.size() == 4 && fields[1] == "shown", qPrintable(rows[1]));
+    const qint64 rowMs = fields[2].toLongLong(), wallMs = arrivals[1] - arrivals[0];
+    QVERIFY2(qAbs(rowMs - wallMs) <= wallMs / 10,
+             qPrintable(QString("row %1 ms, wall clock %2 ms").arg(rowMs).arg(wallMs)));
 }
 
 QTEST_MAIN(TestPreviewHost)

@@ -84,6 +84,8 @@ class TestPreviewUnits : public QObject
 private slots:
     void commandLine_data();
     void commandLine();
+    void timeoutsStayWithinADay_data();
+    void timeoutsStayWithinADay();
     void helpIsAsked();
     void pluginPathChoice_data();
     void pluginPathChoice();
@@ -168,6 +170,26 @@ void TestPreviewUnits::commandLine()
     QCOMPARE(result.args.size, size);
     QCOMPARE(result.args.screenshot, screenshot);
     QCOMPARE(result.args.verbose, arguments.contains("--verbose"));
+}
+
+void TestPreviewUnits::timeoutsStayWithinADay_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("a minute") << "60" << 60;
+    QTest::newRow("a day") << "86400" << 86400;
+    // Past this the milliseconds of a timer no longer fit in an int.
+    QTest::newRow("just past an int's milliseconds") << "2147484" << 86400;
+    QTest::newRow("past an int") << "99999999999" << 86400;
+}
+
+void TestPreviewUnits::timeoutsStayWithinADay()
+{
+    QFETCH(QString, value);
+    QFETCH(int, seconds);
+    const PreviewArgsResult result = parsePreviewArgs({"solidpane-preview", "--timeout", value, "a.stl"});
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.args.timeoutSeconds, seconds);
 }
 
 void TestPreviewUnits::helpIsAsked()
