@@ -8,6 +8,7 @@
 #include "desktopentry.h"
 #include "fixtures.h"
 #include "gnomesandbox.h"
+#include "programrun.h"
 
 #include <QDirIterator>
 #include <QProcess>
@@ -16,35 +17,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using programrun::coveredPixels;
+using programrun::Run;
+using programrun::runProgram;
+
 namespace {
-
-struct Run
-{
-    int status = -1; // -1: did not start, crashed or did not finish
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments, const QString &folder = QString(),
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QString("%1 did not finish: %2").arg(program, process.errorString());
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
 
 // The smallest rectangle that holds every pixel that is not fully transparent.
 QRect drawnBounds(const QImage &image)
@@ -55,15 +32,6 @@ QRect drawnBounds(const QImage &image)
             if (qAlpha(image.pixel(x, y)) != 0)
                 bounds |= QRect(x, y, 1, 1);
     return bounds;
-}
-
-int coveredPixels(const QImage &image)
-{
-    int covered = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            covered += qAlpha(image.pixel(x, y)) > 128;
-    return covered;
 }
 
 // An OBJ file that reads: three vertices, but no face, line or point to draw.

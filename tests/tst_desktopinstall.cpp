@@ -8,6 +8,7 @@
 #include "fixtures.h"
 #include "malformed.h"
 #include "pluginfile.h"
+#include "programrun.h"
 
 #include <QDirIterator>
 #include <QMimeDatabase>
@@ -18,43 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using programrun::coveredPixels;
+using programrun::Run;
+using programrun::runProgram;
+
 namespace {
-
-struct Run
-{
-    int status = -1; // -1: did not start, crashed or did not finish
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments,
-               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QString("%1 did not finish: %2").arg(program, process.errorString());
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
-
-// How many pixels a model covers, not counting the transparent background.
-int coveredPixels(const QImage &image)
-{
-    int covered = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            covered += qAlpha(image.pixel(x, y)) > 128;
-    return covered;
-}
 
 QSet<QString> mimeTypesOf(const QMap<QString, QString> &entry)
 {
@@ -226,7 +195,7 @@ void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
     const QString notes = fixtures::writeBytes(m_dir.filePath("notes.xyz"), "1 2 3\n");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    const Run run = runProgram(installed("bin/solidpane-preview"), {notes}, environment);
+    const Run run = runProgram(installed("bin/solidpane-preview"), {notes}, QString(), environment);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("the plugin \"solidpane\" does not preview .xyz files"), qPrintable(run.err));
 }
@@ -244,7 +213,7 @@ Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, i
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
         environment.remove(name);
     environment.insert("PATH", installed("bin") + ":" + environment.value("PATH"));
-    return runProgram(program, arguments.mid(1), environment);
+    return runProgram(program, arguments.mid(1), QString(), environment);
 }
 
 void TestDesktopInstall::writeSettings(const QVariantMap &values)
