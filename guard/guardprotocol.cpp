@@ -1,6 +1,5 @@
 #include "guardprotocol.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <vector>
@@ -34,24 +33,39 @@ const WayRow &rowOf(Way way)
 constexpr std::string_view readKind = "read";
 constexpr std::string_view refusedKind = "refused";
 
-struct KindRow
+// A value and its name on the wire.
+template <typename Value> struct Named
 {
-    Answer::Kind kind;
+    Value value;
     std::string_view name;
 };
-constexpr std::array<KindRow, 4> answerKinds = {{
+
+template <typename Value, std::size_t count>
+std::string_view nameIn(const std::array<Named<Value>, count> &table, Value value)
+{
+    for (const Named<Value> &row : table)
+        if (row.value == value)
+            return row.name;
+    return table.front().name;
+}
+
+template <typename Value, std::size_t count>
+std::optional<Value> valueIn(const std::array<Named<Value>, count> &table, std::string_view name)
+{
+    for (const Named<Value> &row : table)
+        if (row.name == name)
+            return row.value;
+    return std::nullopt;
+}
+
+constexpr std::array<Named<Answer::Kind>, 4> answerKinds = {{
     {Answer::Kind::Taken, "taken"},
     {Answer::Kind::Checked, "checked"},
     {Answer::Kind::Read, readKind},
     {Answer::Kind::Refused, refusedKind},
 }};
 
-struct CauseRow
-{
-    Answer::Cause cause;
-    std::string_view name;
-};
-constexpr std::array<CauseRow, 3> causes = {{
+constexpr std::array<Named<Answer::Cause>, 3> causes = {{
     {Answer::Cause::Library, "library"},
     {Answer::Cause::UnsupportedExtension, "extension"},
     {Answer::Cause::UnsupportedContent, "content"},
@@ -245,10 +259,7 @@ std::optional<Request> decodeRequest(std::string_view line)
 
 std::string encode(const Answer &answer)
 {
-    std::string line;
-    for (const KindRow &row : answerKinds)
-        if (row.kind == answer.kind)
-            line = std::string(row.name);
+    std::string line(nameIn(answerKinds, answer.kind));
     line += '\t';
     line += std::to_string(answer.id);
     switch (answer.kind) {
@@ -259,9 +270,7 @@ std::string encode(const Answer &answer)
         appendField(line, "way", wayName(answer.way));
         break;
     case Answer::Kind::Refused:
-        for (const CauseRow &row : causes)
-            if (row.cause == answer.cause)
-                appendField(line, "cause", row.name);
+        appendField(line, "cause", nameIn(causes, answer.cause));
         appendField(line, "reason", answer.reason);
         break;
     }
@@ -275,11 +284,10 @@ std::optional<Answer> decodeAnswer(std::string_view line)
     if (fields.size() < 2)
         return std::nullopt;
     Answer answer;
-    const auto kind = std::find_if(answerKinds.begin(), answerKinds.end(),
-                                   [&](const KindRow &row) { return row.name == fields[0]; });
-    if (kind == answerKinds.end())
+    const std::optional<Answer::Kind> kind = valueIn(answerKinds, fields[0]);
+    if (!kind)
         return std::nullopt;
-    answer.kind = kind->kind;
+    answer.kind = *kind;
     const std::optional<std::uint64_t> id = parseId(fields[1]);
     if (!id)
         return std::nullopt;
@@ -293,11 +301,9 @@ std::optional<Answer> decodeAnswer(std::string_view line)
             answer.way = way.value_or(Way::Direct);
             hasWay = true;
         } else if (key == "cause") {
-            const auto cause = std::find_if(causes.begin(), causes.end(),
-                                            [&](const CauseRow &row) { return row.name == value; });
-            known = known && cause != causes.end();
-            if (cause != causes.end())
-                answer.cause = cause->cause;
+            const std::optional<Answer::Cause> cause = valueIn(causes, value);
+            known = known && cause.has_value();
+            answer.cause = cause.value_or(Answer::Cause::Library);
         } else if (key == "reason") {
             answer.reason = std::move(value);
         }

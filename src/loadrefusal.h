@@ -39,4 +39,8 @@ struct LoadRefusal
     // Whether the cause belongs to the file under the current limits, so that
     // a later preview of the unchanged file may be refused from memory.
     bool belongsToFile() const;
+
+private:
+    // `text` with its %1 filled from the detail or the limit, as the cause has it.
+    QString filled(const QString &text) const;
 };

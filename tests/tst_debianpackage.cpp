@@ -8,6 +8,7 @@
 #include "desktopentry.h"
 #include "fixtures.h"
 #include "gnomesandbox.h"
+#include "installlayout.h"
 #include "programrun.h"
 
 #include <QDirIterator>
@@ -114,15 +115,8 @@ void TestDebianPackage::files_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
-    QTest::newRow("preview host") << "usr/bin/solidpane-preview" << true;
-    QTest::newRow("thumbnailer") << "usr/bin/solidpane-thumbnailer" << true;
-    QTest::newRow("plugin file") << "usr/lib/solidpane/libsolidpane.so" << false;
-    QTest::newRow("guard") << "usr/lib/solidpane/solidpane-guard" << true;
-    QTest::newRow("libf3d") << "usr/lib/solidpane/libf3d.so" << false;
-    QTest::newRow("desktop entry") << "usr/share/applications/solidpane-preview.desktop" << false;
-    QTest::newRow("thumbnailer entry") << "usr/share/thumbnailers/solidpane.thumbnailer" << false;
-    QTest::newRow("MIME package") << "usr/share/mime/packages/solidpane.xml" << false;
-    QTest::newRow("icon") << "usr/share/icons/hicolor/scalable/apps/solidpane.svg" << false;
+    for (const installlayout::File &file : installlayout::files)
+        QTest::newRow(file.what) << QStringLiteral("usr/%1").arg(QLatin1String(file.path)) << file.executable;
     QTest::newRow("copyright") << "usr/share/doc/solidpane/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/solidpane/changelog.gz" << false;
 }

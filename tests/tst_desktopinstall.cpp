@@ -6,6 +6,7 @@
 
 #include "desktopentry.h"
 #include "fixtures.h"
+#include "installlayout.h"
 #include "malformed.h"
 #include "pluginfile.h"
 #include "programrun.h"
@@ -84,16 +85,10 @@ void TestDesktopInstall::layout_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("executable");
-    QTest::newRow("preview host") << "bin/solidpane-preview" << true;
-    QTest::newRow("thumbnailer") << "bin/solidpane-thumbnailer" << true;
-    QTest::newRow("plugin file") << "lib/solidpane/libsolidpane.so" << false;
-    QTest::newRow("guard") << "lib/solidpane/solidpane-guard" << true;
-    QTest::newRow("libf3d") << "lib/solidpane/libf3d.so" << false;
-    QTest::newRow("desktop entry") << "share/applications/solidpane-preview.desktop" << false;
-    QTest::newRow("thumbnailer entry") << "share/thumbnailers/solidpane.thumbnailer" << false;
-    QTest::newRow("MIME package") << "share/mime/packages/solidpane.xml" << false;
+    for (const installlayout::File &file : installlayout::files)
+        QTest::newRow(file.what) << QString::fromLatin1(file.path) << file.executable;
+    // A prefix install refreshes the prefix's own MIME cache.
     QTest::newRow("MIME cache") << "share/mime/mime.cache" << false;
-    QTest::newRow("icon") << "share/icons/hicolor/scalable/apps/solidpane.svg" << false;
 }
 
 void TestDesktopInstall::layout()
