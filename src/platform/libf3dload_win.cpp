@@ -50,6 +50,18 @@ FARPROC WINAPI delayLoadHook(unsigned notification, PDelayLoadInfo info)
 
 } // namespace
 
+bool platform::libf3dLoadable(std::string *why)
+{
+    // Kept once loaded: the hook's own load later finds the same module.
+    static HMODULE loaded = nullptr;
+    if (!loaded)
+        loaded = loadBesidePluginFile(SOLIDPANE_LIBF3D_DLL);
+    if (!loaded && why)
+        *why = std::string(SOLIDPANE_LIBF3D_DLL) + " could not be loaded from the plugin file's folder (error "
+               + std::to_string(GetLastError()) + ")";
+    return loaded != nullptr;
+}
+
 // The name the delay-load helper looks for; MSVC's delayimp.h declares it const
 // (since Visual Studio 2015 Update 3), MinGW-w64's does not.
 #if defined(_MSC_VER)

@@ -28,6 +28,18 @@ struct Result {
 // (Windows counts UTF-16 units); a name that does not fit is a failure.
 Result moduleFolder(const void *address, std::size_t bufferUnits = 260);
 
+// Whether libf3d's DLL is there to call, asked before the first call into it.
+// Where the plugin file links it delay-loaded (Windows, SOLIDPANE_LIBF3D_DLL
+// names it), a DLL missing at the first call ends the host process instead of
+// failing a call; this loads it from the plugin file's folder first and, when
+// that fails, says why in `why`. Linked as usual, the system loader has
+// already found it.
+#ifdef SOLIDPANE_LIBF3D_DLL
+bool libf3dLoadable(std::string *why);
+#else
+inline bool libf3dLoadable(std::string *) { return true; }
+#endif
+
 // The form of an absolute path to hand to libraries that cannot open every
 // path: the 8.3 short form on Windows when it exists, fits the 260-unit buffer
 // and keeps the suffix (compared without case); otherwise the path itself.
