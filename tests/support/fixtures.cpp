@@ -247,9 +247,9 @@ struct ShadedMesh
     }
 };
 
-// Extrudes `outline` (x, z points around the origin, which each edge faces away
-// from) from y = 0 to `height`. Round sides get normals along the radius, so they
-// shade smooth; the others are flat per edge.
+// Extrudes `outline` (x, z points around the origin, every side facing away
+// from it) upwards by `height` from `offset`. Round sides get normals along the
+// radius, so they shade smooth; the others are flat per side.
 ShadedMesh prism(const QVector<QVector2D> &outline, float height, bool round, const QVector3D &offset)
 {
     ShadedMesh mesh;
@@ -326,8 +326,9 @@ struct SampleShape
     float roughness;
 };
 
-// Parts are the leaves; the arm carries its own. The base plate is wider than
-// anything can swing, so the scene's bounds at any time are those at time 0.
+// Parts are the leaves; the arm carries its own. What moves turns about upright
+// axes above the base plate, which is wider than anything can swing, so the
+// scene's bounds at any time are those at time 0.
 const SampleNode sampleNodes[] = {
     {"Assembly", -1, {}},
     {"Base", 0, {}},
