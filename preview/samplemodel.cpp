@@ -1,5 +1,6 @@
 // Writes the sample model that scripts/preview.sh shows when it is given no
-// file: a small animated glTF scene. Usage: solidpane-sample OUTPUT.gltf
+// file: a small animated machine of coloured parts, in glTF.
+// Usage: solidpane-sample OUTPUT.gltf
 
 #include "fixtures.h"
 
@@ -17,7 +18,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = args.at(1);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || fixtures::writeAnimatedGltf(path).isEmpty()) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || fixtures::writeSampleAssemblyGltf(path).isEmpty()) {
         QTextStream(stderr) << "solidpane-sample: could not write " << path << Qt::endl;
         return 1;
     }

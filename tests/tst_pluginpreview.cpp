@@ -10,14 +10,21 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QLabel>
 #include <QOpenGLWidget>
 #include <QPluginLoader>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -32,6 +39,53 @@ bool differsFromBackground(const QImage &image)
     if (image.isNull())
         return false;
     return image.pixel(2, 2) != image.pixel(image.width() / 2, image.height() / 2);
+}
+
+// The smallest rectangle around every pixel that is not the colour of the
+// image's corner, the view's background; empty when there is none.
+QRect modelBounds(const QImage &image)
+{
+    const QColor background = image.pixelColor(0, 0);
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - background.red()) + qAbs(c.green() - background.green())
+                    + qAbs(c.blue() - background.blue()) > 12) {
+                left = qMin(left, x), right = qMax(right, x);
+                top = qMin(top, y), bottom = qMax(bottom, y);
+            }
+        }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// How many 30-degree sectors of hue hold at least `least` clearly coloured pixels.
+int hueSectors(const QImage &image, int least)
+{
+    QHash<int, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturationF() > 0.3 && c.valueF() > 0.15 && c.hsvHue() >= 0)
+                ++counts[c.hsvHue() / 30];
+        }
+    return int(std::count_if(counts.cbegin(), counts.cend(), [least](int n) { return n >= least; }));
+}
+
+// The name of every row of a tree, as its path from the top ("A/B/C"), depth first.
+QStringList rowPaths(const QTreeWidget *tree)
+{
+    QStringList paths;
+    std::function<void(const QTreeWidgetItem *, const QString &)> walk = [&](const QTreeWidgetItem *row,
+                                                                            const QString &above) {
+        const QString path = above.isEmpty() ? row->text(0) : above + '/' + row->text(0);
+        paths << path;
+        for (int i = 0; i < row->childCount(); ++i)
+            walk(row->child(i), path);
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        walk(tree->topLevelItem(i), QString());
+    return paths;
 }
 
 // The host's window: it records the keys that reach it from the viewer.
@@ -120,12 +174,16 @@ private slots:
     void keysReachTheParentOnlyWhenUnbound();
     void copyPutsTheViewOnTheClipboard();
     void themeColoursTheBackgroundAndIcon();
+    void sampleStaysInViewInColour_data();
+    void sampleStaysInViewInColour();
+    void sampleShowsItsPartsInTheSceneTree();
 
 private:
     ViewerPluginInterface *m_plugin = nullptr;
     QTemporaryDir m_dir;
     QString m_iniFile;
     QString m_cube;
+    QString m_sample;
     QPluginLoader m_loader;
 };
 
@@ -145,6 +203,8 @@ void TestPluginPreview::initTestCase()
     QVERIFY2(m_plugin, qPrintable(m_loader.errorString()));
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     QVERIFY(!m_cube.isEmpty());
+    m_sample = fixtures::writeSampleAssemblyGltf(m_dir.filePath("sample.gltf"));
+    QVERIFY(!m_sample.isEmpty());
     qInstallMessageHandler(captureMessage);
 }
 
@@ -340,6 +400,68 @@ void TestPluginPreview::themeColoursTheBackgroundAndIcon()
             strokeSeen = pixel.alpha() == 255 && pixel.red() > 200 && pixel.green() < 40;
         }
     QVERIFY(strokeSeen);
+}
+
+void TestPluginPreview::sampleStaysInViewInColour_data()
+{
+    QTest::addColumn<double>("seconds");
+    QTest::newRow("start") << 0.0;
+    QTest::newRow("arm swung one way, gear turned") << 1.0;
+    QTest::newRow("arm back in the middle") << 2.0;
+    QTest::newRow("arm swung the other way") << 3.0;
+    QTest::newRow("between keys") << 3.25;
+}
+
+void TestPluginPreview::sampleStaysInViewInColour()
+{
+    QFETCH(double, seconds);
+    // Without grid and axis only the model differs from the background.
+    QSettings ini(m_iniFile, QSettings::IniFormat);
+    ini.setValue("display_grid", false);
+    ini.setValue("display_axis", false);
+    ini.sync();
+
+    Preview preview(m_plugin, m_sample);
+    QVERIFY(preview.showAndRender());
+    auto *play = preview.viewer->findChild<QPushButton *>("pushButton_ani_play");
+    auto *slider = preview.viewer->findChild<QSlider *>("slider_ani_progress");
+    auto *progress = preview.viewer->findChild<QLabel *>("label_ani_progress_val");
+    QVERIFY(play && slider && progress);
+    QTRY_COMPARE(play->text(), QString("Pause"));
+    play->click();
+    QCOMPARE(play->text(), QString("Play"));
+    // Dragged and let go, as a user seeks.
+    slider->setSliderDown(true);
+    slider->setValue(qRound(seconds * 1000));
+    slider->setSliderDown(false);
+    QTRY_COMPARE(progress->text(), QString("%1 / 4.0").arg(seconds, 0, 'f', 1));
+
+    const QImage frame = preview.view()->grabFramebuffer();
+    const QRect bounds = modelBounds(frame);
+    const QRect inside = frame.rect().adjusted(1, 1, -1, -1);
+    QVERIFY2(inside.contains(bounds),
+             qPrintable(QString("model at %1,%2 %3x%4 in a view of %5x%6").arg(bounds.x()).arg(bounds.y())
+                            .arg(bounds.width()).arg(bounds.height()).arg(frame.width()).arg(frame.height())));
+    // Framed, not lost in a corner.
+    QVERIFY(bounds.width() > frame.width() / 2);
+    // Blue, red, yellow and green parts, each on at least 0.2 % of the view.
+    QVERIFY(hueSectors(frame, frame.width() * frame.height() / 500) >= 4);
+}
+
+void TestPluginPreview::sampleShowsItsPartsInTheSceneTree()
+{
+    Preview preview(m_plugin, m_sample);
+    QVERIFY(preview.showAndRender());
+    auto *tree = preview.viewer->findChild<QTreeWidget *>("treeWidget_scene");
+    QVERIFY(tree);
+    QTRY_VERIFY(tree->topLevelItemCount() > 0);
+    const QStringList paths = rowPaths(tree);
+    for (const char *part : {"Assembly", "Assembly/Base", "Assembly/Motor", "Assembly/Column", "Assembly/Arm",
+                             "Assembly/Arm/Beam", "Assembly/Arm/Counterweight", "Assembly/Arm/Gear"})
+        QVERIFY2(paths.contains(part), qPrintable(paths.join(", ")));
+    // Shown, tall enough for the eight parts' rows.
+    const auto rowHeight = [tree] { return tree->visualItemRect(tree->topLevelItem(0)).height(); };
+    QTRY_VERIFY(tree->isVisible() && rowHeight() > 0 && tree->height() >= 8 * rowHeight());
 }
 
 QTEST_MAIN(TestPluginPreview)
