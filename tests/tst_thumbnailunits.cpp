@@ -20,6 +20,7 @@ class TestThumbnailUnits : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void commandLine_data();
     void commandLine();
     void sizePlan_data();
@@ -44,16 +45,19 @@ private:
     QImage thumbnail(const QString &file, int size, QString *error);
 
     QTemporaryDir m_dir;
+    QString m_pluginFolder; // of default settings
 };
+
+void TestThumbnailUnits::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_pluginFolder = m_dir.filePath("plugin");
+    QVERIFY(QDir().mkpath(m_pluginFolder));
+    QVERIFY(!fixtures::writeBytes(m_pluginFolder + "/solidpane.ini", QByteArray()).isEmpty());
+}
 
 QImage TestThumbnailUnits::thumbnail(const QString &file, int size, QString *error)
 {
-    // A plugin folder of default settings.
-    const QString folder = m_dir.filePath("plugin");
-    if (!QDir().mkpath(folder) || fixtures::writeBytes(folder + "/solidpane.ini", QByteArray()).isEmpty()) {
-        *error = "cannot write the settings";
-        return QImage();
-    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
         environment.remove(name);
@@ -61,7 +65,7 @@ QImage TestThumbnailUnits::thumbnail(const QString &file, int size, QString *err
     QFile::remove(output);
     const programrun::Run run =
         programrun::runProgram(SOLIDPANE_THUMBNAILER,
-                               {"--plugin-folder", folder, "--size", QString::number(size), "--", file, output},
+                               {"--plugin-folder", m_pluginFolder, "--size", QString::number(size), "--", file, output},
                                QString(), environment);
     *error = QString("exit %1: %2").arg(run.status).arg(run.err);
     return run.status == 0 ? QImage(output) : QImage();
@@ -321,7 +325,7 @@ void TestThumbnailUnits::pointCloudsShow()
     QCOMPARE(image.size(), QSize(size, size));
     // The sphere's outline, framed with the margin, is a disc covering 61%
     // of the square; points that close most of it cover more than half of
-    // that. Points one pixel across cover under a tenth of the square.
+    // that. Points a pixel across cover under a tenth of the square.
     const int covered = programrun::coveredPixels(image);
     QVERIFY2(covered > 0.3 * size * size,
              qPrintable(QString("%1 of %2 pixels drawn").arg(covered).arg(size * size)));
