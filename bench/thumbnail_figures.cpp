@@ -8,7 +8,9 @@
 // from the second thumbnail on; the last figure is the very first thumbnail,
 // with an empty shader cache. Then thumbnails per second over a folder of
 // the test models (mesh, glTF, volume, point cloud, STEP), one after another
-// as a file manager makes them.
+// as a file manager makes them; and a cloud of 1 k glTF points, which is
+// drawn twice (the second time with point sprites), beside the mesh of 10 k
+// triangles.
 // Usage: thumbnail_figures [runs]   (needs no display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
@@ -141,5 +143,18 @@ int main(int argc, char **argv)
     const double seconds = clock.nsecsElapsed() / 1e9;
     out << "folder of " << folder.size() << " test models, " << runs << " times: "
         << QString::number(runs * folder.size() / seconds, 'f', 2) << " thumbnails per second" << Qt::endl;
+
+    const QString cloud = fixtures::writePointCloud(models + "/cloud.gltf", fixtures::PointCloud::GltfPoints, 1000);
+    if (cloud.isEmpty())
+        return 1;
+    std::vector<double> cloudTimes, meshTimes;
+    for (int run = 0; run < runs; ++run) {
+        cloudTimes.push_back(timedRun(SOLIDPANE_THUMBNAILER, thumbnailer(cloud, guarded), warm));
+        meshTimes.push_back(timedRun(SOLIDPANE_THUMBNAILER, thumbnailer(folder.first(), guarded), warm));
+    }
+    if (std::find(cloudTimes.begin(), cloudTimes.end(), -1.0) != cloudTimes.end())
+        return 1;
+    out << "point cloud of 1 k glTF points: end to end " << describe(summarize(cloudTimes)) << ", / mesh of 10 k triangles "
+        << QString::number(medianRatio(cloudTimes, meshTimes), 'f', 2) << Qt::endl;
     return 0;
 }

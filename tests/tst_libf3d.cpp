@@ -325,6 +325,7 @@ private slots:
     void supportsJudgesFiles_data();
     void supportsJudgesFiles();
     void nodeHierarchy();
+    void sceneInformation();
     void cameraIndexDomain_data();
     void cameraIndexDomain();
     void animationAccess();
@@ -443,6 +444,9 @@ void TestLibF3D::layoutsArePinned_data()
     QTest::newRow("node_state_t.visible") << int(offsetof(f3d::node_state_t, visible)) << 48;
     QTest::newRow("node_state_t.hasChildren") << int(offsetof(f3d::node_state_t, hasChildren)) << 49;
     QTest::newRow("node_state_t.collapsed") << int(offsetof(f3d::node_state_t, collapsed)) << 50;
+    QTest::newRow("scene_info_t") << int(sizeof(f3d::scene_info_t)) << 24;
+    QTest::newRow("scene_info_t.numberOfPoints") << int(offsetof(f3d::scene_info_t, numberOfPoints)) << 8;
+    QTest::newRow("scene_info_t.numberOfCells") << int(offsetof(f3d::scene_info_t, numberOfCells)) << 16;
     QTest::newRow("libInformation") << int(sizeof(info)) << 296;
     QTest::newRow("libInformation.Modules") << at(&info.Modules) << 160;
     QTest::newRow("libInformation.VTKVersion") << at(&info.VTKVersion) << 208;
@@ -633,6 +637,31 @@ void TestLibF3D::nodeHierarchy()
     const std::vector<f3d::node_state_t> after = scene.getSceneHierarchy();
     const auto hidden = std::find_if(after.begin(), after.end(), [](const auto &n) { return n.label == "PartA"; });
     QVERIFY(!hidden->visible);
+}
+
+void TestLibF3D::sceneInformation()
+{
+    // Returned by value: each count is checked, so a field read from the
+    // wrong place shows.
+    f3d::engine engine = f3d::engine::createNone();
+    f3d::scene &scene = engine.getScene();
+    QVERIFY(scene.getSceneInfo() == f3d::scene_info_t{});
+    const QString points = fixtures::writePlyPointCloud(m_dir.filePath("points.ply"), 300);
+    QVERIFY(!points.isEmpty());
+    scene.add(fsPath(points));
+    f3d::scene_info_t info = scene.getSceneInfo();
+    QCOMPARE(info.numberOfFiles, 1);
+    QCOMPARE(info.numberOfActors, 1);
+    QCOMPARE(info.numberOfPoints, std::int64_t(300));
+    QCOMPARE(info.numberOfCells, std::int64_t(1)); // the library joins the points in one poly-vertex
+    scene.add(fsPath(m_stl));
+    info = scene.getSceneInfo();
+    QCOMPARE(info.numberOfFiles, 2);
+    QCOMPARE(info.numberOfActors, 2);
+    QCOMPARE(info.numberOfPoints, std::int64_t(300 + 36)); // each triangle keeps its own three corners
+    QCOMPARE(info.numberOfCells, std::int64_t(1 + 12));
+    scene.clear();
+    QVERIFY(scene.getSceneInfo() == f3d::scene_info_t{});
 }
 
 void TestLibF3D::cameraIndexDomain_data()

@@ -1,11 +1,14 @@
 // The thumbnailer's plain parts: its command line, the sizes it renders and
 // writes, and the Exec line of a desktop entry turned into arguments as a
 // file manager does it (the helper the install test runs the entry with); the
-// separate files a model names that cannot be read.
+// separate files a model names that cannot be read. Then the built program,
+// without a display: point clouds of several readers and sizes show, and a
+// surface whose counts look like points is drawn as a surface still.
 
 #include "desktopentry.h"
 #include "externalfiles.h"
 #include "fixtures.h"
+#include "programrun.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
 
@@ -17,6 +20,7 @@ class TestThumbnailUnits : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void commandLine_data();
     void commandLine();
     void sizePlan_data();
@@ -30,7 +34,42 @@ private slots:
     void framing();
     void unreadableSeparateFiles_data();
     void unreadableSeparateFiles();
+    void pointCloudsShow_data();
+    void pointCloudsShow();
+    void surfaceWithPointCountsStaysASurface();
+
+private:
+    // The thumbnailer's image of `file` at `size`, run as a file manager
+    // runs it (no display); a null image, with the reason in `error`, when it
+    // makes none.
+    QImage thumbnail(const QString &file, int size, QString *error);
+
+    QTemporaryDir m_dir;
+    QString m_pluginFolder; // of default settings
 };
+
+void TestThumbnailUnits::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_pluginFolder = m_dir.filePath("plugin");
+    QVERIFY(QDir().mkpath(m_pluginFolder));
+    QVERIFY(!fixtures::writeBytes(m_pluginFolder + "/solidpane.ini", QByteArray()).isEmpty());
+}
+
+QImage TestThumbnailUnits::thumbnail(const QString &file, int size, QString *error)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
+        environment.remove(name);
+    const QString output = m_dir.filePath(QFileInfo(file).fileName() + ".png");
+    QFile::remove(output);
+    const programrun::Run run =
+        programrun::runProgram(SOLIDPANE_THUMBNAILER,
+                               {"--plugin-folder", m_pluginFolder, "--size", QString::number(size), "--", file, output},
+                               QString(), environment);
+    *error = QString("exit %1: %2").arg(run.status).arg(run.err);
+    return run.status == 0 ? QImage(output) : QImage();
+}
 
 void TestThumbnailUnits::commandLine_data()
 {
@@ -247,6 +286,69 @@ void TestThumbnailUnits::unreadableSeparateFiles()
     if (!remove.isEmpty())
         QVERIFY(QFile::remove(dir.filePath(remove)));
     QCOMPARE(externalfiles::unreadable(path), expected);
+}
+
+void TestThumbnailUnits::pointCloudsShow_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("size");
+    using F = fixtures::PointCloud;
+    const struct
+    {
+        const char *name;
+        F format;
+    } formats[] = {{"ASCII PLY", F::AsciiPly}, {"binary PLY", F::BinaryPly}, {"PTS", F::Pts},
+                   {"VTP", F::Vtp},            {"glTF points", F::GltfPoints}, {"OBJ points", F::ObjPoints}};
+    for (const auto &format : formats)
+        for (const int points : {1000, 10000, 100000})
+            QTest::addRow("%s, %d points", format.name, points) << int(format.format) << points << 256;
+    // The largest thumbnails, where a point the library draws a few pixels
+    // across is lost among the gaps.
+    QTest::newRow("ASCII PLY, 1000 points, xx-large") << int(F::AsciiPly) << 1000 << 1024;
+    QTest::newRow("glTF points, 10000 points, xx-large") << int(F::GltfPoints) << 10000 << 1024;
+}
+
+void TestThumbnailUnits::pointCloudsShow()
+{
+    QFETCH(int, format);
+    QFETCH(int, points);
+    QFETCH(int, size);
+    static const char *const suffixes[] = {"ply", "ply", "pts", "vtp", "gltf", "obj"};
+    const QString file = fixtures::writePointCloud(
+        m_dir.filePath(QString("cloud%1-%2.%3").arg(format).arg(points).arg(suffixes[format])),
+        fixtures::PointCloud(format), points);
+    QVERIFY(!file.isEmpty());
+    QString error;
+    const QImage image = thumbnail(file, size, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    QCOMPARE(image.size(), QSize(size, size));
+    // The sphere's outline, framed with the margin, is a disc covering 61%
+    // of the square; points that close most of it cover more than half of
+    // that. Points a pixel across cover under a tenth of the square.
+    const int covered = programrun::coveredPixels(image);
+    QVERIFY2(covered > 0.3 * size * size,
+             qPrintable(QString("%1 of %2 pixels drawn").arg(covered).arg(size * size)));
+}
+
+void TestThumbnailUnits::surfaceWithPointCountsStaysASurface()
+{
+    // A torus of quads has as many faces as vertices, the counts of a cloud
+    // of vertex cells; drawn as points it would be a ring of dots. Its
+    // thumbnail is that of the same surface made of triangles, whose counts
+    // are a surface's.
+    QString error;
+    const QImage quads = thumbnail(fixtures::writeTorusObj(m_dir.filePath("quads.obj"), false), 128, &error);
+    QVERIFY2(!quads.isNull(), qPrintable(error));
+    const QImage triangles = thumbnail(fixtures::writeTorusObj(m_dir.filePath("triangles.obj"), true), 128, &error);
+    QVERIFY2(!triangles.isNull(), qPrintable(error));
+    QCOMPARE(quads.size(), triangles.size());
+    int differing = 0;
+    for (int y = 0; y < quads.height(); ++y)
+        for (int x = 0; x < quads.width(); ++x)
+            differing += (qAlpha(quads.pixel(x, y)) > 128) != (qAlpha(triangles.pixel(x, y)) > 128);
+    QVERIFY2(differing < quads.width() * quads.height() / 100, qPrintable(QString("%1 pixels differ").arg(differing)));
+    QVERIFY(programrun::coveredPixels(quads) > quads.width() * quads.height() / 10);
 }
 
 QTEST_MAIN(TestThumbnailUnits)

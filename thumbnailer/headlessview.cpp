@@ -9,6 +9,7 @@
 #include <f3d/image.h>
 #include <f3d/options.h>
 #include <f3d/scene.h>
+#include <f3d/types.h>
 #include <f3d/window.h>
 
 namespace {
@@ -53,6 +54,29 @@ bool HeadlessView::addFirstWay(const guardprotocol::Request &request, QString *e
         librarycall::attempt([&] { m_engine->getScene().clear(); });
     }
     return false;
+}
+
+HeadlessView::Counts HeadlessView::counts() const
+{
+    Counts counts;
+    if (m_engine)
+        librarycall::attempt([&] {
+            const f3d::scene_info_t info = m_engine->getScene().getSceneInfo();
+            counts.points = info.numberOfPoints;
+            counts.cells = info.numberOfCells;
+        });
+    return counts;
+}
+
+bool HeadlessView::drawPointSprites(double size, QString *error)
+{
+    return m_engine && attempt(
+                           [&] {
+                               f3d::options &options = m_engine->getOptions();
+                               options.setAsString("model.point_sprites.type", "sphere");
+                               options.set("model.point_sprites.size", size);
+                           },
+                           error);
 }
 
 QImage HeadlessView::render(int side, double zoom, QString *error)

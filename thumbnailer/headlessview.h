@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
 namespace f3d {
@@ -29,6 +30,19 @@ public:
     // Tries the request's ways in their order until one adds the file; false
     // with the last way's reason when none does.
     bool addFirstWay(const guardprotocol::Request &request, QString *error);
+
+    // What the added scene holds; zeros when the library cannot tell.
+    struct Counts
+    {
+        std::int64_t points = 0;
+        std::int64_t cells = 0;
+    };
+    Counts counts() const;
+
+    // Draws every point as a shaded sphere `size` units of the library across
+    // ("model.point_sprites.size") from the next render on; false, with the
+    // library's reason, when it refuses.
+    bool drawPointSprites(double size, QString *error);
 
     // The framed model in a `side` x `side` image with alpha, the camera
     // `zoom` times closer than the default view (below 1: farther); a null

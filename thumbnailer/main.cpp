@@ -9,6 +9,7 @@
 #include "headlessview.h"
 #include "ownlimits.h"
 #include "pluginfolder.h"
+#include "pointsprites.h"
 #include "settingslayers.h"
 #include "thumbnailargs.h"
 #include "thumbnailsize.h"
@@ -50,6 +51,24 @@ guardprotocol::Request requestFor(const QString &file)
     request.path = QFile::encodeName(file).toStdString();
     request.stepRetry = isStepSuffix(file);
     return request;
+}
+
+// The model drawn from a little farther than the 3D view's default view, to
+// be framed with a margin; a model that still reaches the edge (an animated
+// one whose start pose leaves the frame) is drawn from farther again. False,
+// with the reason, when the library renders nothing.
+bool renderWhole(HeadlessView &view, int side, QImage *rendered, QRect *bounds, QString *error)
+{
+    double zoom = 0.8;
+    for (int attempt = 0; attempt < 3; ++attempt, zoom *= 0.6) {
+        *rendered = view.render(side, zoom, error);
+        if (rendered->isNull())
+            return false;
+        *bounds = thumbnailsize::drawnBounds(*rendered);
+        if (!thumbnailsize::touchesEdge(*bounds, rendered->size()))
+            break;
+    }
+    return true;
 }
 
 // The cache folder of the XDG rules: $XDG_CACHE_HOME when absolute, else ~/.cache.
@@ -137,19 +156,29 @@ int main(int argc, char **argv)
                             << missingNote << Qt::endl;
 
     const thumbnailsize::Plan plan = thumbnailsize::plan(args.size);
-    // Drawn from a little farther than the 3D view's default view, then
-    // framed with a margin; a model that still reaches the edge (an animated
-    // one whose start pose leaves the frame) is drawn from farther again.
     QImage rendered;
     QRect bounds;
-    double zoom = 0.8;
-    for (int attempt = 0; attempt < 3; ++attempt, zoom *= 0.6) {
-        rendered = view.render(plan.renderSide, zoom, &error);
-        if (rendered.isNull())
-            return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
-        bounds = thumbnailsize::drawnBounds(rendered);
-        if (!thumbnailsize::touchesEdge(bounds, rendered.size()))
-            break;
+    if (!renderWhole(view, plan.renderSide, &rendered, &bounds, &error))
+        return fail(QStringLiteral("%1: not rendered: %2").arg(args.input, error));
+    // Some readers give points one pixel each, and any point size is too
+    // small in a large thumbnail: a cloud whose drawing is mostly gaps is
+    // drawn again with sprites sized for the thumbnail.
+    const HeadlessView::Counts counts = view.counts();
+    if (pointsprites::countsOfPoints(counts.points, counts.cells) && pointsprites::leavesGaps(rendered, bounds)) {
+        QImage withSprites;
+        QRect spriteBounds;
+        if (view.drawPointSprites(pointsprites::librarySize(plan.outputSide, counts.points), &error)
+            && renderWhole(view, plan.renderSide, &withSprites, &spriteBounds, &error)) {
+            rendered = withSprites;
+            bounds = spriteBounds;
+            if (args.verbose)
+                QTextStream(stderr) << program << ": " << args.input << ": " << counts.points
+                                    << " points drawn as sprites of "
+                                    << pointsprites::diameter(plan.outputSide, counts.points) << " pixels" << Qt::endl;
+        } else {
+            // The points as first drawn are still a thumbnail.
+            QTextStream(stderr) << program << ": " << args.input << ": point sprites not drawn: " << error << Qt::endl;
+        }
     }
     // A file manager stores whatever image it gets, and shows a blank square
     // for good; without one its icon for the type stays.

@@ -701,6 +701,121 @@ QString writeBinaryStlGrid(const QString &path, int triangles)
     return writeFile(path, bytes) ? path : QString();
 }
 
+namespace {
+
+// `count` points on the unit sphere along a spiral, which spreads them evenly.
+QVector<QVector3D> spherePoints(int count)
+{
+    QVector<QVector3D> points;
+    points.reserve(count);
+    const double golden = M_PI * (3.0 - std::sqrt(5.0));
+    for (int i = 0; i < count; ++i) {
+        const double y = 1.0 - 2.0 * (i + 0.5) / count;
+        const double r = std::sqrt(1.0 - y * y);
+        points.append(QVector3D(float(r * std::cos(golden * i)), float(y), float(r * std::sin(golden * i))));
+    }
+    return points;
+}
+
+QByteArray fixedText(const QVector3D &point)
+{
+    return QString("%1 %2 %3").arg(point.x(), 0, 'f', 6).arg(point.y(), 0, 'f', 6).arg(point.z(), 0, 'f', 6).toLatin1();
+}
+
+QByteArray plyHeader(const char *format, int count)
+{
+    return "ply\nformat " + QByteArray(format) + " 1.0\nelement vertex " + QByteArray::number(count)
+           + "\nproperty float x\nproperty float y\nproperty float z\nend_header\n";
+}
+
+} // namespace
+
+QString writePointCloud(const QString &path, PointCloud format, int count)
+{
+    const QVector<QVector3D> points = spherePoints(count);
+    QByteArray bytes;
+    switch (format) {
+    case PointCloud::AsciiPly:
+        bytes = plyHeader("ascii", count);
+        for (const QVector3D &p : points)
+            bytes += fixedText(p) + '\n';
+        break;
+    case PointCloud::BinaryPly: {
+        bytes = plyHeader("binary_little_endian", count);
+        QDataStream out(&bytes, QIODevice::Append);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        for (const QVector3D &p : points)
+            out << p.x() << p.y() << p.z();
+        break;
+    }
+    case PointCloud::Pts:
+        bytes = QByteArray::number(count) + '\n';
+        for (const QVector3D &p : points)
+            bytes += fixedText(p) + " 0 200 200 200\n";
+        break;
+    case PointCloud::Vtp: {
+        bytes = "<?xml version=\"1.0\"?>\n<VTKFile type=\"PolyData\" version=\"1.0\" byte_order=\"LittleEndian\">\n"
+                "<PolyData>\n<Piece NumberOfPoints=\"" + QByteArray::number(count) + "\" NumberOfVerts=\""
+                + QByteArray::number(count) + "\" NumberOfLines=\"0\" NumberOfStrips=\"0\" NumberOfPolys=\"0\">\n"
+                "<Points><DataArray type=\"Float32\" NumberOfComponents=\"3\" format=\"ascii\">\n";
+        for (const QVector3D &p : points)
+            bytes += fixedText(p) + '\n';
+        QByteArray connectivity, offsets;
+        for (int i = 0; i < count; ++i) {
+            connectivity += QByteArray::number(i) + ' ';
+            offsets += QByteArray::number(i + 1) + ' ';
+        }
+        bytes += "</DataArray></Points>\n<Verts>\n<DataArray type=\"Int64\" Name=\"connectivity\" format=\"ascii\">\n"
+                 + connectivity + "\n</DataArray>\n<DataArray type=\"Int64\" Name=\"offsets\" format=\"ascii\">\n" + offsets
+                 + "\n</DataArray>\n</Verts>\n</Piece>\n</PolyData>\n</VTKFile>\n";
+        break;
+    }
+    case PointCloud::GltfPoints: {
+        GltfBuffer buffer;
+        QVector<float> positions;
+        for (const QVector3D &p : points)
+            positions << p.x() << p.y() << p.z();
+        const int position = buffer.addFloats(positions, "VEC3", count, numbers({-1, -1, -1}), numbers({1, 1, 1}));
+        const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", position}}}, {"mode", 0}};
+        const QJsonObject document{{"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+                                   {"nodes", QJsonArray{QJsonObject{{"mesh", 0}}}},
+                                   {"meshes", QJsonArray{QJsonObject{{"primitives", QJsonArray{primitive}}}}}};
+        return writeGltf(path, document, buffer);
+    }
+    case PointCloud::ObjPoints:
+        for (const QVector3D &p : points)
+            bytes += "v " + fixedText(p) + '\n';
+        bytes += 'p';
+        for (int i = 1; i <= count; ++i)
+            bytes += ' ' + QByteArray::number(i);
+        bytes += '\n';
+        break;
+    }
+    return writeFile(path, bytes) ? path : QString();
+}
+
+QString writeTorusObj(const QString &path, bool triangles)
+{
+    constexpr int around = 48, across = 12;
+    QByteArray text = "# torus\n";
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const double u = 2 * M_PI * i / around, v = 2 * M_PI * j / across;
+            const double r = 1 + 0.25 * std::cos(v);
+            text += "v " + fixedText(QVector3D(float(r * std::cos(u)), float(0.25 * std::sin(v)), float(r * std::sin(u))))
+                    + '\n';
+        }
+    const auto index = [](int i, int j) { return QByteArray::number((i % around) * across + j % across + 1); };
+    for (int i = 0; i < around; ++i)
+        for (int j = 0; j < across; ++j) {
+            const QByteArray a = index(i, j), b = index(i + 1, j), c = index(i + 1, j + 1), d = index(i, j + 1);
+            text += triangles ? "f " + a + ' ' + b + ' ' + c + "\nf " + a + ' ' + c + ' ' + d + '\n'
+                              : "f " + a + ' ' + b + ' ' + c + ' ' + d + '\n';
+        }
+    return writeFile(path, text) ? path : QString();
+}
+
 QString writeBytes(const QString &path, const QByteArray &bytes)
 {
     return writeFile(path, bytes) ? path : QString();

@@ -51,6 +51,24 @@ QString writeStepBox(const QString &path);
 // Binary STL of a flat grid with (at least) `triangles` triangles.
 QString writeBinaryStlGrid(const QString &path, int triangles);
 
+// Point clouds: `count` points spread evenly over the unit sphere and nothing
+// else to draw, in the file formats below. Coordinates are written in fixed
+// notation: the library's PTS reader takes "1e-05" for 1.
+enum class PointCloud {
+    AsciiPly,   // vertices only
+    BinaryPly,  // vertices only, little-endian floats
+    Pts,        // the point count, then "x y z intensity r g b" lines
+    Vtp,        // VTK XML poly data, one vertex cell per point
+    GltfPoints, // glTF 2.0, one primitive of mode POINTS
+    ObjPoints,  // Wavefront OBJ, vertices and one "p" element naming them all
+};
+QString writePointCloud(const QString &path, PointCloud format, int count);
+
+// Wavefront OBJ: a torus of 48 x 12 quads, as many faces as vertices (as a
+// modelling program's primitive is); with `triangles`, the same surface with
+// each quad split in two.
+QString writeTorusObj(const QString &path, bool triangles);
+
 // Any bytes, for files with a known suffix and content no reader accepts.
 QString writeBytes(const QString &path, const QByteArray &bytes);
 

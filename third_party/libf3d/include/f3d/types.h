@@ -154,9 +154,26 @@ struct node_state_t
   bool collapsed = false;
 };
 
+/**
+ * What the scene holds: files, actors, and their points and cells in all.
+ */
+struct scene_info_t
+{
+  int numberOfFiles = 0;
+  int numberOfActors = 0;
+  std::int64_t numberOfPoints = 0;
+  std::int64_t numberOfCells = 0;
+
+  [[nodiscard]] bool operator==(const scene_info_t& other) const
+  {
+    return this->numberOfFiles == other.numberOfFiles &&
+      this->numberOfActors == other.numberOfActors &&
+      this->numberOfPoints == other.numberOfPoints && this->numberOfCells == other.numberOfCells;
+  }
+};
+
 struct mesh_t;
 struct light_state_t;
-struct scene_info_t;
 }
 
 #endif
