@@ -1,7 +1,8 @@
 #include "folderbrowse.h"
 
+#include "bytenames.h"
+
 #include <QCollator>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -45,7 +46,10 @@ const KeyStep keySteps[] = {
 
 bool sortsBefore(const QString &pathA, const QString &pathB)
 {
-    return naturalCompare(QFileInfo(pathA).fileName(), QFileInfo(pathB).fileName()) < 0;
+    if (const int order = naturalCompare(QFileInfo(pathA).fileName(), QFileInfo(pathB).fileName()))
+        return order < 0;
+    // Names shown alike (a link's and a file's): by their bytes.
+    return bytenames::bytesOf(pathA) < bytenames::bytesOf(pathB);
 }
 
 } // namespace
@@ -61,12 +65,8 @@ int naturalCompare(const QString &a, const QString &b)
 
 QStringList previewableFiles(const QString &folder, const QStringList &formats)
 {
-    QStringList files;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
-    for (const QFileInfo &entry : entries) {
-        if (formats.contains(entry.suffix().toLower()))
-            files << entry.absoluteFilePath();
-    }
+    QStringList files = bytenames::files(
+        folder, [&formats](const QString &name) { return formats.contains(QFileInfo(name).suffix().toLower()); });
     std::sort(files.begin(), files.end(), sortsBefore);
     return files;
 }
@@ -81,7 +81,8 @@ Listing listingFor(const QString &fileOrFolder, const QStringList &formats)
         return listing;
     }
     const QString file = info.absoluteFilePath();
-    listing.files = previewableFiles(info.absolutePath(), formats);
+    // By its bytes: the folder of a link is the private one.
+    listing.files = previewableFiles(bytenames::folderOf(file), formats);
     listing.index = int(listing.files.indexOf(file));
     if (listing.index < 0) {
         const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file, sortsBefore);
