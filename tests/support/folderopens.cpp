@@ -9,7 +9,11 @@ FolderOpens::FolderOpens(const QString &folder)
 {
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd >= 0)
-        m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN | IN_ONLYDIR);
+        // The kernel merges an event into the one before it when they are
+        // alike: with the closes between them, opens one after another stay
+        // two events.
+        m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                      IN_OPEN | IN_CLOSE_NOWRITE | IN_ONLYDIR);
 }
 
 FolderOpens::~FolderOpens()
