@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace folderbrowse {
 
@@ -44,12 +45,21 @@ const KeyStep keySteps[] = {
     {Qt::Key_Left, Step::Previous}, {Qt::Key_Home, Step::First}, {Qt::Key_End, Step::Last},
 };
 
-bool sortsBefore(const QString &pathA, const QString &pathB)
+// A file of a listing with its name, taken from its path once.
+struct Named
 {
-    if (const int order = naturalCompare(QFileInfo(pathA).fileName(), QFileInfo(pathB).fileName()))
+    QString name;
+    QString path;
+
+    explicit Named(const QString &file) : name(QFileInfo(file).fileName()), path(file) {}
+};
+
+bool sortsBefore(const Named &a, const Named &b)
+{
+    if (const int order = naturalCompare(a.name, b.name))
         return order < 0;
     // Names shown alike (a link's and a file's): by their bytes.
-    return bytenames::bytesOf(pathA) < bytenames::bytesOf(pathB);
+    return bytenames::bytesOf(a.path) < bytenames::bytesOf(b.path);
 }
 
 } // namespace
@@ -65,9 +75,14 @@ int naturalCompare(const QString &a, const QString &b)
 
 QStringList previewableFiles(const QString &folder, const QStringList &formats)
 {
-    QStringList files = bytenames::files(
+    const QStringList found = bytenames::files(
         folder, [&formats](const QString &name) { return formats.contains(QFileInfo(name).suffix().toLower()); });
-    std::sort(files.begin(), files.end(), sortsBefore);
+    std::vector<Named> named(found.cbegin(), found.cend());
+    std::sort(named.begin(), named.end(), sortsBefore);
+    QStringList files;
+    files.reserve(found.size());
+    for (const Named &file : named)
+        files << file.path;
     return files;
 }
 
@@ -85,7 +100,8 @@ Listing listingFor(const QString &fileOrFolder, const QStringList &formats)
     listing.files = previewableFiles(bytenames::folderOf(file), formats);
     listing.index = int(listing.files.indexOf(file));
     if (listing.index < 0) {
-        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file, sortsBefore);
+        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file,
+                                            [](const QString &a, const QString &b) { return sortsBefore(Named(a), Named(b)); });
         listing.index = int(place - listing.files.begin());
         listing.files.insert(listing.index, file);
     }
