@@ -207,7 +207,7 @@ QString openable(const QByteArray &path)
     // last part that does not, and the rest follows it as text.
     const QList<QByteArray> parts = full.split('/');
     qsizetype last = parts.size() - 1;
-    while (survives(parts[last]))
+    while (last > 0 && survives(parts[last]))
         --last;
     QString link = Links::instance().linkTo(parts.mid(0, last + 1).join('/'), parts[last]);
     if (link.isEmpty())

@@ -310,6 +310,7 @@ void TestPreviewHost::byteNamedFiles_data()
     QTest::newRow("an invalid sequence") << QByteArray("bytes/cube\xc3\x28.stl") << QByteArray("bytes/cube\xc3\x28.stl")
                                          << "";
     QTest::newRow("a folder named with 0xFF") << QByteArray("folder\xfe/cube.stl") << QByteArray("folder\xfe") << "";
+    QTest::newRow("listed in its folder") << QByteArray("listed-bytes/cube\xff.stl") << QByteArray("listed-bytes") << "";
     QTest::newRow("a refusal names it readably")
         << QByteArray("bytes/empty\xff.stl") << QByteArray("bytes/empty\xff.stl")
         << "could not load " + m_dir.path() + "/bytes/empty\uFFFD.stl";
@@ -333,6 +334,9 @@ void TestPreviewHost::byteNamedFiles()
     if (!message.isEmpty()) {
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        // So does its row of --each.
+        const Run each = runHost({"--each"}, QString(), dir + given);
+        QVERIFY2(each.out.startsWith(QFile::decodeName(dir + given) + "\trefused\t"), qPrintable(each.out));
     } else {
         QVERIFY2(run.status == 0, qPrintable(run.err));
         const QImage shot(image);
