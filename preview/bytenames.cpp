@@ -157,7 +157,7 @@ bool survives(const QByteArray &path)
 
 QString openable(const QByteArray &path)
 {
-    return QString::fromUtf8(path);
+    return QFile::decodeName(path);
 }
 
 QByteArray bytesOf(const QString &path)

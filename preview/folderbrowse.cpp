@@ -100,8 +100,8 @@ Listing listingFor(const QString &fileOrFolder, const QStringList &formats)
     listing.files = previewableFiles(bytenames::folderOf(file), formats);
     listing.index = int(listing.files.indexOf(file));
     if (listing.index < 0) {
-        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file,
-                                            [](const QString &a, const QString &b) { return sortsBefore(Named(a), Named(b)); });
+        const auto before = [](const QString &a, const QString &b) { return sortsBefore(Named(a), Named(b)); };
+        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file, before);
         listing.index = int(place - listing.files.begin());
         listing.files.insert(listing.index, file);
     }

@@ -146,7 +146,8 @@ void PreviewBrowser::showCurrent()
     m_window.releaseViewer();
     m_shown = file;
     m_window.setWindowTitle(folderbrowse::windowTitle(file, m_listing.index, count));
-    m_out << prefix << "showing " << bytenames::shown(file) << " (" << m_listing.index + 1 << " / " << count << ")" << Qt::endl;
+    m_out << prefix << "showing " << bytenames::shown(file) << " (" << m_listing.index + 1 << " / " << count << ")"
+          << Qt::endl;
     ViewerBase *viewer = m_factory.createViewer(m_window.viewerParent());
     if (!viewer) {
         refuse(file, QStringLiteral("the plugin made no viewer"));

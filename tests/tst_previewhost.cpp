@@ -310,7 +310,8 @@ void TestPreviewHost::byteNamedFiles_data()
     QTest::newRow("an invalid sequence") << QByteArray("bytes/cube\xc3\x28.stl") << QByteArray("bytes/cube\xc3\x28.stl")
                                          << "";
     QTest::newRow("a folder named with 0xFF") << QByteArray("folder\xfe/cube.stl") << QByteArray("folder\xfe") << "";
-    QTest::newRow("listed in its folder") << QByteArray("listed-bytes/cube\xff.stl") << QByteArray("listed-bytes") << "";
+    QTest::newRow("listed in its folder") << QByteArray("listed-bytes/cube\xff.stl") << QByteArray("listed-bytes")
+                                          << "";
     QTest::newRow("a refusal names it readably")
         << QByteArray("bytes/empty\xff.stl") << QByteArray("bytes/empty\xff.stl")
         << "could not load " + m_dir.path() + "/bytes/empty\uFFFD.stl";
