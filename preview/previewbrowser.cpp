@@ -114,7 +114,7 @@ void PreviewBrowser::chooseFile()
     for (const QString &format : m_plugin.formats())
         patterns << QStringLiteral("*.") + format;
     const QString filter = QStringLiteral("3D files (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
-    const QString folder = m_shown.isEmpty() ? QString() : QFileInfo(m_shown).absolutePath();
+    const QString folder = m_shown.isEmpty() ? QString() : bytenames::folderOf(m_shown);
     const QString file = QFileDialog::getOpenFileName(&m_window, QStringLiteral("Open"), folder, filter);
     if (!file.isEmpty())
         open(file);

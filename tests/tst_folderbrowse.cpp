@@ -18,6 +18,7 @@
 #include "previewwindow.h"
 
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -530,6 +531,17 @@ void TestFolderBrowse::droppedByteNamedFile()
     QCOMPARE(b.window.windowTitle(), QString("a\uFFFD.stl (2 / 5) - solidpane-preview"));
     const QString shown = "showing " + QFile::decodeName(dropped) + " (2 / 5)";
     QVERIFY2(b.out.contains(shown), qPrintable(b.out));
+
+    // The file dialog opens in the file's folder, not in the link's.
+    QString dialogFolder;
+    QTimer::singleShot(0, this, [&dialogFolder] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialogFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    b.browser.chooseFile();
+    QCOMPARE(dialogFolder, QFile::decodeName(m_byteFolder));
 }
 
 void TestFolderBrowse::bigFolderIsListedOnceWhileTheWindowPaints()
