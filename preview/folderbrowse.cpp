@@ -1,12 +1,14 @@
 #include "folderbrowse.h"
 
+#include "bytenames.h"
+
 #include <QCollator>
-#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace folderbrowse {
 
@@ -43,9 +45,21 @@ const KeyStep keySteps[] = {
     {Qt::Key_Left, Step::Previous}, {Qt::Key_Home, Step::First}, {Qt::Key_End, Step::Last},
 };
 
-bool sortsBefore(const QString &pathA, const QString &pathB)
+// A file of a listing with its name, taken from its path once.
+struct Named
 {
-    return naturalCompare(QFileInfo(pathA).fileName(), QFileInfo(pathB).fileName()) < 0;
+    QString name;
+    QString path;
+
+    explicit Named(const QString &file) : name(QFileInfo(file).fileName()), path(file) {}
+};
+
+bool sortsBefore(const Named &a, const Named &b)
+{
+    if (const int order = naturalCompare(a.name, b.name))
+        return order < 0;
+    // Names shown alike (a link's and a file's): by their bytes.
+    return bytenames::bytesOf(a.path) < bytenames::bytesOf(b.path);
 }
 
 } // namespace
@@ -61,13 +75,14 @@ int naturalCompare(const QString &a, const QString &b)
 
 QStringList previewableFiles(const QString &folder, const QStringList &formats)
 {
+    const QStringList found = bytenames::files(
+        folder, [&formats](const QString &name) { return formats.contains(QFileInfo(name).suffix().toLower()); });
+    std::vector<Named> named(found.cbegin(), found.cend());
+    std::sort(named.begin(), named.end(), sortsBefore);
     QStringList files;
-    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
-    for (const QFileInfo &entry : entries) {
-        if (formats.contains(entry.suffix().toLower()))
-            files << entry.absoluteFilePath();
-    }
-    std::sort(files.begin(), files.end(), sortsBefore);
+    files.reserve(found.size());
+    for (const Named &file : named)
+        files << file.path;
     return files;
 }
 
@@ -81,10 +96,12 @@ Listing listingFor(const QString &fileOrFolder, const QStringList &formats)
         return listing;
     }
     const QString file = info.absoluteFilePath();
-    listing.files = previewableFiles(info.absolutePath(), formats);
+    // By its bytes: the folder of a link is the private one.
+    listing.files = previewableFiles(bytenames::folderOf(file), formats);
     listing.index = int(listing.files.indexOf(file));
     if (listing.index < 0) {
-        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file, sortsBefore);
+        const auto before = [](const QString &a, const QString &b) { return sortsBefore(Named(a), Named(b)); };
+        const auto place = std::lower_bound(listing.files.begin(), listing.files.end(), file, before);
         listing.index = int(place - listing.files.begin());
         listing.files.insert(listing.index, file);
     }

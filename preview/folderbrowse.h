@@ -18,8 +18,8 @@ namespace folderbrowse {
 int naturalCompare(const QString &a, const QString &b);
 
 // The files of `folder` whose extension (any case) is one of `formats`, as
-// absolute paths in natural order of their names. Folders, hidden files and
-// everything else are left out.
+// absolute paths that open them (bytenames::openable) in natural order of
+// their names. Folders, hidden files and everything else are left out.
 QStringList previewableFiles(const QString &folder, const QStringList &formats);
 
 // What the preview host steps through, and where it starts.

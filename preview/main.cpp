@@ -2,6 +2,7 @@
 // the host application's part: one file or a folder to step through in a
 // window, a screenshot, or a sequence of files. See --help.
 
+#include "bytenames.h"
 #include "commandline.h"
 #include "folderbrowse.h"
 #include "framecapture.h"
@@ -16,6 +17,8 @@
 #include "sequencerun.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -36,7 +39,7 @@ void say(const QString &message)
 QString refusalOf(const PluginFile &plugin, const QString &file)
 {
     if (!QFileInfo(file).isFile())
-        return QStringLiteral("no such file: %1").arg(file);
+        return QStringLiteral("no such file: %1").arg(bytenames::shown(file));
     if (plugin.previews(file))
         return QString();
     const QString suffix = QFileInfo(file).suffix();
@@ -57,6 +60,28 @@ void hostLog(QtMsgType type, const QMessageLogContext &context, const QString &m
     shownLog(type, context, message);
 }
 
+#ifndef Q_OS_WIN
+// The command line as text, its FILEs read from their bytes: a file name need
+// not be UTF-8, and one whose text Qt would not give back as the same bytes
+// becomes a path through a link (bytenames::openable). An error when such a
+// link cannot be made.
+QString readArguments(int argc, char **argv, QStringList *arguments)
+{
+    for (int i = 0; i < argc; ++i)
+        *arguments << QFile::decodeName(argv[i]);
+    for (const int place : fileArgumentPlaces(*arguments)) {
+        const QByteArray bytes(argv[place]);
+        if (bytenames::survives(bytes))
+            continue;
+        (*arguments)[place] = bytenames::openable(bytes);
+        if ((*arguments)[place].isEmpty())
+            return QStringLiteral("%1: no link to it with a readable name could be made in %2")
+                .arg(bytenames::readable(bytes), QDir::tempPath());
+    }
+    return QString();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -68,9 +93,18 @@ int main(int argc, char **argv)
     // The command line is read before the GUI starts, so that --help and its
     // errors need no display.
     PreviewArgsResult parsed;
+    QStringList arguments;
+#ifndef Q_OS_WIN
+    // Before Qt reads (and may take from) argv.
+    if (const QString error = readArguments(argc, argv, &arguments); !error.isEmpty())
+        return fail(error);
+#endif
     {
         QCoreApplication reader(argc, argv);
-        parsed = parsePreviewArgs(QCoreApplication::arguments());
+#ifdef Q_OS_WIN
+        arguments = QCoreApplication::arguments();
+#endif
+        parsed = parsePreviewArgs(arguments);
     }
     if (parsed.help) {
         QTextStream(stdout) << parsed.helpText;
@@ -97,7 +131,7 @@ int main(int argc, char **argv)
     QApplication::setPalette(previewtheme::palette(args.theme));
 
     if (!args.file.isEmpty() && !args.each && !QFileInfo::exists(args.file))
-        return fail(QStringLiteral("no such file: %1").arg(args.file));
+        return fail(QStringLiteral("no such file: %1").arg(bytenames::shown(args.file)));
 
     const QString pluginPath = choosePluginPath(args.plugin, QApplication::applicationDirPath());
     if (pluginPath.isEmpty())
@@ -116,7 +150,8 @@ int main(int argc, char **argv)
         const folderbrowse::Listing listing = folderbrowse::listingFor(file, plugin.formats());
         if (listing.index < 0)
             return fail(QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
-                            .arg(file, plugin.name(), plugin.formats().join(QStringLiteral(", "))));
+                            .arg(bytenames::shown(file), plugin.name(),
+                                 plugin.formats().join(QStringLiteral(", "))));
         file = listing.files[listing.index];
     }
     if (!args.each && !file.isEmpty() && !QFileInfo(file).isDir()) {
@@ -164,7 +199,7 @@ int main(int argc, char **argv)
         window.resize(window.sizeForContent(viewer->getContentSize()));
 
     const auto loadError = [&] {
-        QString text = QStringLiteral("could not load %1").arg(file);
+        QString text = QStringLiteral("could not load %1").arg(bytenames::shown(file));
         if (!messages.isEmpty())
             text += QStringLiteral(": ") + messages.join(QStringLiteral("; "));
         return text;

@@ -161,3 +161,32 @@ PreviewArgsResult parsePreviewArgs(const QStringList &arguments)
         return fail(QStringLiteral("--screenshot-dir needs a folder"));
     return result;
 }
+
+QList<int> fileArgumentPlaces(const QStringList &arguments)
+{
+    // As QCommandLineParser reads them: every option of the table takes a
+    // value, as the next argument or after "="; the others and the short
+    // options (-h, -?) take none; after "--" all are FILEs.
+    const auto takesValue = [](const QString &name) {
+        for (const OptionInfo &option : optionTable)
+            if (name == QLatin1String(option.name))
+                return true;
+        return false;
+    };
+    QList<int> places;
+    bool onlyFiles = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (onlyFiles) {
+            places << i;
+        } else if (argument == QLatin1String("--")) {
+            onlyFiles = true;
+        } else if (argument.startsWith(QLatin1String("--"))) {
+            if (!argument.contains(QLatin1Char('=')) && takesValue(argument.mid(2)))
+                ++i;
+        } else if (!argument.startsWith(QLatin1Char('-')) || argument.size() == 1) {
+            places << i;
+        }
+    }
+    return places;
+}

@@ -33,3 +33,8 @@ struct PreviewArgsResult : commandline::Outcome
 
 // `arguments` includes the program name first, as QCoreApplication gives it.
 PreviewArgsResult parsePreviewArgs(const QStringList &arguments);
+
+// The places of the FILE arguments in `arguments` (the program name first):
+// neither an option nor an option's value. On Linux the host reads those from
+// their bytes, as file names are.
+QList<int> fileArgumentPlaces(const QStringList &arguments);

@@ -1,5 +1,6 @@
 #include "previewbrowser.h"
 
+#include "bytenames.h"
 #include "host/viewerbase.h"
 #include "host/viewerplugininterface.h"
 #include "pluginfile.h"
@@ -56,7 +57,7 @@ PreviewBrowser::PreviewBrowser(PreviewWindow &window, ViewerPluginInterface &fac
     connect(&window, &PreviewWindow::openDialogRequested, this, &PreviewBrowser::chooseFile);
     connect(&window, &PreviewWindow::loadFinished, this, [this](bool ok) {
         if (!ok)
-            m_err << prefix << "could not load " << m_shown << Qt::endl;
+            m_err << prefix << "could not load " << bytenames::shown(m_shown) << Qt::endl;
     });
     connect(&window, &PreviewWindow::messageShown, this, [this](const QString &text) {
         m_err << prefix << QFileInfo(m_shown).fileName() << ": " << text << Qt::endl;
@@ -113,7 +114,7 @@ void PreviewBrowser::chooseFile()
     for (const QString &format : m_plugin.formats())
         patterns << QStringLiteral("*.") + format;
     const QString filter = QStringLiteral("3D files (%1);;All files (*)").arg(patterns.join(QLatin1Char(' ')));
-    const QString folder = m_shown.isEmpty() ? QString() : QFileInfo(m_shown).absolutePath();
+    const QString folder = m_shown.isEmpty() ? QString() : bytenames::folderOf(m_shown);
     const QString file = QFileDialog::getOpenFileName(&m_window, QStringLiteral("Open"), folder, filter);
     if (!file.isEmpty())
         open(file);
@@ -145,7 +146,8 @@ void PreviewBrowser::showCurrent()
     m_window.releaseViewer();
     m_shown = file;
     m_window.setWindowTitle(folderbrowse::windowTitle(file, m_listing.index, count));
-    m_out << prefix << "showing " << file << " (" << m_listing.index + 1 << " / " << count << ")" << Qt::endl;
+    m_out << prefix << "showing " << bytenames::shown(file) << " (" << m_listing.index + 1 << " / " << count << ")"
+          << Qt::endl;
     ViewerBase *viewer = m_factory.createViewer(m_window.viewerParent());
     if (!viewer) {
         refuse(file, QStringLiteral("the plugin made no viewer"));
@@ -164,6 +166,6 @@ void PreviewBrowser::showCurrent()
 
 void PreviewBrowser::refuse(const QString &path, const QString &reason)
 {
-    m_err << prefix << path << ": " << reason << Qt::endl;
+    m_err << prefix << bytenames::shown(path) << ": " << reason << Qt::endl;
     m_window.setStatus(QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), reason));
 }

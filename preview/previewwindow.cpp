@@ -1,5 +1,6 @@
 #include "previewwindow.h"
 
+#include "bytenames.h"
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
 
@@ -54,7 +55,7 @@ QString droppedPath(const QMimeData *data)
         return QString();
     for (const QUrl &url : data->urls())
         if (url.isLocalFile())
-            return url.toLocalFile();
+            return bytenames::localFile(url);
     return QString();
 }
 

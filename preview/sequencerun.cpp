@@ -1,5 +1,6 @@
 #include "sequencerun.h"
 
+#include "bytenames.h"
 #include "framecapture.h"
 #include "host/viewerbase.h"
 #include "host/viewerplugininterface.h"
@@ -47,7 +48,7 @@ Row previewOne(PreviewWindow &window, ViewerPluginInterface &factory, const Plug
                const PreviewArgs &args, const QString &file, const QString &screenshot)
 {
     Row row;
-    row.path = file;
+    row.path = bytenames::shown(file);
     if (!QFileInfo(file).isFile()) {
         row.message = QStringLiteral("no such file");
         return row;

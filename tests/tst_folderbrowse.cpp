@@ -1,11 +1,14 @@
 // Stepping through a folder in the preview host: the natural order, the
-// files it leaves out, the step arithmetic, keys and titles as plain
-// functions; then the window stepping through key events and drops with
-// viewers of this test's own, and with the real plugin file a step made
-// while a big file is still being read.
+// files it leaves out, names that are not UTF-8, the step arithmetic, keys
+// and titles as plain functions; then the window stepping through key events
+// and drops with viewers of this test's own, a big folder listed, and with
+// the real plugin file a step made while a big file is still being read.
 
+#include "bytenamed.h"
+#include "bytenames.h"
 #include "fixtures.h"
 #include "folderbrowse.h"
+#include "folderopens.h"
 #include "framecapture.h"
 #include "host/viewerbase.h"
 #include "host/viewerplugininterface.h"
@@ -15,6 +18,7 @@
 #include "previewwindow.h"
 
 #include <QBoxLayout>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
@@ -87,16 +91,41 @@ struct Browsing
     }
 };
 
-void dropOn(QWidget *window, const QString &path)
+void dropOn(QWidget *window, const QUrl &url)
 {
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(path)});
+    data.setUrls({url});
     const QPoint centre = window->rect().center();
     QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &enter);
     QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window, &drop);
 }
+
+void dropOn(QWidget *window, const QString &path)
+{
+    dropOn(window, QUrl::fromLocalFile(path));
+}
+
+// What a file holds, read by the path the host hands on.
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot be read)");
+}
+
+// Counts the paint events of a widget.
+class PaintCount : public QObject
+{
+public:
+    int paints = 0;
+    explicit PaintCount(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -106,6 +135,8 @@ class TestFolderBrowse : public QObject
 
 private slots:
     void initTestCase();
+    // Qt's removal of the folder cannot name the byte-named files.
+    void cleanupTestCase() { QVERIFY(bytenamed::removeTree(m_dir.path())); }
 
     void naturalOrder_data();
     void naturalOrder();
@@ -119,20 +150,41 @@ private slots:
     void stepKeys_data();
     void stepKeys();
     void titleShowsThePlace();
+    void byteNamedFilesOfAFolder();
+    void byteNamedPathsOpen_data();
+    void byteNamedPathsOpen();
 
     void keysStepThroughTheFolder();
     void stepsBeforeTheViewerIsReplacedLandOnOneFile();
     void droppedFilesAndFolders();
     void windowPaintsWhileAFolderIsListed();
+    void droppedByteNamedFile();
+    void bigFolderIsListedOnceWhileTheWindowPaints();
     void stepDuringALoadMovesOnAtOnce();
 
 private:
     QString file(const QString &name) const { return m_dir.filePath("models/" + name); }
+    // A file at `path` (below the test's folder) that holds its own path.
+    QByteArray writeSelfNamed(const QByteArray &path) const;
 
     QTemporaryDir m_dir;
     PluginFile m_plugin{SOLIDPANE_PLUGIN};
     QStringList m_order; // the folder's previewable files, as expected
+    // Names that are not all UTF-8, in their folder's order: three that Qt's
+    // text shows alike ("a\uFFFD.stl"; the UTF-8 one is that text), an
+    // invalid sequence and a plain name.
+    const QList<QByteArray> m_byteNames{"a\xef\xbf\xbd.stl", "a\xfe.stl", "a\xff.stl", "b\xc3\x28.stl", "c.stl"};
+    QByteArray m_byteFolder;
 };
+
+QByteArray TestFolderBrowse::writeSelfNamed(const QByteArray &path) const
+{
+    const QByteArray full = QFile::encodeName(m_dir.path()) + '/' + path;
+    const QString plain = m_dir.filePath("plain");
+    if (!bytenamed::makeFolder(full.left(full.lastIndexOf('/'))) || fixtures::writeBytes(plain, full).isEmpty())
+        return QByteArray();
+    return bytenamed::renamedTo(plain, full);
+}
 
 void TestFolderBrowse::initTestCase()
 {
@@ -155,6 +207,9 @@ void TestFolderBrowse::initTestCase()
     QVERIFY(!fixtures::writeBytes(m_dir.filePath("text/notes.txt"), "text\n").isEmpty());
     for (const char *name : {"a.gltf", "link.ply", "Part1.obj", "part2.stl", "part10.stl", "UPPER.STL"})
         m_order << file(name);
+    for (const QByteArray &name : m_byteNames)
+        QVERIFY(!writeSelfNamed("bytes/" + name).isEmpty());
+    m_byteFolder = QFile::encodeName(m_dir.path()) + "/bytes";
 }
 
 void TestFolderBrowse::naturalOrder_data()
@@ -310,6 +365,63 @@ void TestFolderBrowse::titleShowsThePlace()
     QCOMPARE(folderbrowse::windowTitle(QString(), -1, 0), QString("solidpane-preview"));
 }
 
+void TestFolderBrowse::byteNamedFilesOfAFolder()
+{
+    const QStringList files = folderbrowse::previewableFiles(QFile::decodeName(m_byteFolder), m_plugin.formats());
+    QCOMPARE(files.size(), m_byteNames.size());
+    for (int i = 0; i < files.size(); ++i) {
+        // Each path opens its own file, shows its readable name in the title,
+        // and is printed as the user's path.
+        const QByteArray path = m_byteFolder + '/' + m_byteNames[i];
+        QCOMPARE(contentOf(files[i]), path);
+        QCOMPARE(QFileInfo(files[i]).fileName(), QFile::decodeName(m_byteNames[i]));
+        QCOMPARE(bytenames::shown(files[i]), QFile::decodeName(path));
+    }
+    // The links lie in a folder of the user's alone.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    QVERIFY(!bytenames::linkFolder().isEmpty());
+    QCOMPARE(QFileInfo(bytenames::linkFolder()).permissions() & others, QFileDevice::Permissions());
+    // A file of them given alone: its folder's listing, at its place.
+    const folderbrowse::Listing listing =
+        folderbrowse::listingFor(bytenames::openable(m_byteFolder + "/a\xfe.stl"), m_plugin.formats());
+    QCOMPARE(listing.files, files);
+    QCOMPARE(listing.index, 1);
+}
+
+void TestFolderBrowse::byteNamedPathsOpen_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("byte 0xFF") << QByteArray("one/cube\xff.stl") << true;
+    QTest::newRow("an invalid sequence") << QByteArray("one/cube\xe2\x28\xa1.stl") << true;
+    QTest::newRow("in a folder named with 0xFF") << QByteArray("folder\xff/cube.stl") << true;
+    QTest::newRow("both") << QByteArray("folder\xff/cube\xfe.stl") << true;
+    QTest::newRow("too long a name once shown") << "one/" + QByteArray(200, '\xff') + ".stl" << true;
+    QTest::newRow("UTF-8 as it is") << QByteArray("one/cub\xc3\xa9.stl") << false;
+}
+
+void TestFolderBrowse::byteNamedPathsOpen()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(bool, linked);
+    const QByteArray full = writeSelfNamed(path);
+    QVERIFY(!full.isEmpty());
+    const QString openable = bytenames::openable(full);
+    QCOMPARE(contentOf(openable), full);
+    QCOMPARE(openable.startsWith(bytenames::linkFolder() + '/'), linked);
+    QCOMPARE(bytenames::shown(openable), QFile::decodeName(full));
+    // The reader is chosen by the suffix; a name fits a folder.
+    QCOMPARE(QFileInfo(openable).suffix(), QString("stl"));
+    QVERIFY(QFile::encodeName(QFileInfo(openable).fileName()).size() <= 255);
+    // Listed with its folder, it is the same path.
+    const folderbrowse::Listing listing = folderbrowse::listingFor(openable, m_plugin.formats());
+    QVERIFY(listing.index >= 0);
+    QCOMPARE(listing.files[listing.index], openable);
+    for (const QString &listed : listing.files)
+        QCOMPARE(contentOf(listed), bytenames::bytesOf(listed));
+}
+
 void TestFolderBrowse::keysStepThroughTheFolder()
 {
     Browsing b(m_plugin);
@@ -405,6 +517,54 @@ void TestFolderBrowse::windowPaintsWhileAFolderIsListed()
     opening = false;
     QVERIFY(ranWhileOpening);
     QCOMPARE(b.browser.files(), m_order);
+}
+
+void TestFolderBrowse::droppedByteNamedFile()
+{
+    Browsing b(m_plugin);
+    const QByteArray dropped = m_byteFolder + "/a\xfe.stl";
+    // As a file manager drops it: the bytes percent-encoded.
+    dropOn(&b.window, QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/")));
+    QVERIFY(b.viewer());
+    QCOMPARE(contentOf(b.viewer()->path()), dropped);
+    QCOMPARE(b.browser.index(), 1);
+    QCOMPARE(b.window.windowTitle(), QString("a\uFFFD.stl (2 / 5) - solidpane-preview"));
+    const QString shown = "showing " + QFile::decodeName(dropped) + " (2 / 5)";
+    QVERIFY2(b.out.contains(shown), qPrintable(b.out));
+
+    // The file dialog opens in the file's folder, not in the link's.
+    QString dialogFolder;
+    QTimer::singleShot(0, this, [&dialogFolder] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialogFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    b.browser.chooseFile();
+    QCOMPARE(dialogFolder, QFile::decodeName(m_byteFolder));
+}
+
+void TestFolderBrowse::bigFolderIsListedOnceWhileTheWindowPaints()
+{
+    QVERIFY(QDir(m_dir.path()).mkpath("big"));
+    for (int i = 0; i < 20000; ++i) {
+        QFile model(m_dir.filePath(QString("big/model%1.stl").arg(i)));
+        QVERIFY(model.open(QIODevice::WriteOnly));
+    }
+    Browsing b(m_plugin);
+    b.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b.window));
+    PaintCount count(&b.window);
+    QTimer repaint;
+    connect(&repaint, &QTimer::timeout, &b.window, qOverload<>(&QWidget::update));
+    repaint.start(10);
+    FolderOpens opens(m_dir.filePath("big"));
+    QVERIFY(opens.isValid());
+    QVERIFY(b.browser.open(m_dir.filePath("big")));
+    // open() makes the viewer without the event loop: these paints came while listing.
+    QVERIFY2(count.paints > 0, "the window did not paint while the folder was listed");
+    QCOMPARE(opens.count(), 1);
+    QCOMPARE(b.browser.files().size(), 20000);
 }
 
 void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()

@@ -1,7 +1,10 @@
 // The preview host program run as a person runs it: --screenshot on models it
-// previews, clear refusals for files it must not preview, and --help.
+// previews (named by bytes that are not UTF-8 too), clear refusals for files
+// it must not preview, --help, and a folder read once.
 
+#include "bytenamed.h"
 #include "fixtures.h"
+#include "folderopens.h"
 
 #include <QProcess>
 #include <QSettings>
@@ -43,6 +46,8 @@ class TestPreviewHost : public QObject
 
 private slots:
     void initTestCase();
+    // Qt's removal of the folder cannot name the byte-named files.
+    void cleanupTestCase() { QVERIFY(bytenamed::removeTree(m_dir.path())); }
 
     void screenshotOfAPreview_data();
     void screenshotOfAPreview();
@@ -54,9 +59,14 @@ private slots:
     void verboseShowsNoQtCategories();
     void eachRowTakesTheWallClock_data();
     void eachRowTakesTheWallClock();
+    void byteNamedFiles_data();
+    void byteNamedFiles();
+    void folderArgumentIsListedOnce();
 
 private:
-    Run runHost(const QStringList &arguments, const QString &loggingRules = QString());
+    // With `byteFile`, that goes last on the command line as its bytes.
+    Run runHost(const QStringList &arguments, const QString &loggingRules = QString(),
+                const QByteArray &byteFile = QByteArray());
     // The sidebar's visibility for the next runs, as the settings file keeps it.
     void keepSidebarVisible(bool visible);
 
@@ -85,7 +95,7 @@ void TestPreviewHost::keepSidebarVisible(bool visible)
     settings.setValue("sidebar_visible", visible);
 }
 
-Run TestPreviewHost::runHost(const QStringList &arguments, const QString &loggingRules)
+Run TestPreviewHost::runHost(const QStringList &arguments, const QString &loggingRules, const QByteArray &byteFile)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,7 +103,11 @@ Run TestPreviewHost::runHost(const QStringList &arguments, const QString &loggin
     if (!loggingRules.isEmpty())
         environment.insert("QT_LOGGING_RULES", loggingRules);
     process.setProcessEnvironment(environment);
-    process.start(SOLIDPANE_PREVIEW, QStringList{"--plugin", m_plugin} + arguments);
+    const QStringList all = QStringList{"--plugin", m_plugin} + arguments;
+    if (byteFile.isEmpty())
+        process.start(SOLIDPANE_PREVIEW, all);
+    else
+        process.start("/bin/sh", bytenamed::shellArguments(SOLIDPANE_PREVIEW, all, byteFile));
     Run run;
     if (!process.waitForFinished(120000)) {
         process.kill();
@@ -285,6 +299,79 @@ void TestPreviewHost::eachRowTakesTheWallClock()
     const qint64 rowMs = fields[2].toLongLong(), wallMs = arrivals[1] - arrivals[0];
     QVERIFY2(qAbs(rowMs - wallMs) <= wallMs / 10,
              qPrintable(QString("row %1 ms, wall clock %2 ms").arg(rowMs).arg(wallMs)));
+}
+
+void TestPreviewHost::byteNamedFiles_data()
+{
+    QTest::addColumn<QByteArray>("path"); // below the test's folder; a cube but for "empty"
+    QTest::addColumn<QByteArray>("given"); // what the command line names
+    QTest::addColumn<QString>("message");  // of a refusal; empty: shown
+    QTest::newRow("byte 0xFF") << QByteArray("bytes/cube\xff.stl") << QByteArray("bytes/cube\xff.stl") << "";
+    QTest::newRow("an invalid sequence") << QByteArray("bytes/cube\xc3\x28.stl") << QByteArray("bytes/cube\xc3\x28.stl")
+                                         << "";
+    QTest::newRow("a folder named with 0xFF") << QByteArray("folder\xfe/cube.stl") << QByteArray("folder\xfe") << "";
+    QTest::newRow("listed in its folder") << QByteArray("listed-bytes/cube\xff.stl") << QByteArray("listed-bytes")
+                                          << "";
+    QTest::newRow("a refusal names it readably")
+        << QByteArray("bytes/empty\xff.stl") << QByteArray("bytes/empty\xff.stl")
+        << "could not load " + m_dir.path() + "/bytes/empty\uFFFD.stl";
+}
+
+void TestPreviewHost::byteNamedFiles()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, given);
+    QFETCH(QString, message);
+    const QByteArray dir = QFile::encodeName(m_dir.path()) + '/';
+    const QByteArray folder = dir + path.left(path.lastIndexOf('/'));
+    QVERIFY(bytenamed::makeFolder(folder));
+    const QString plain = m_dir.filePath("plain.stl");
+    QVERIFY(!(message.isEmpty() ? fixtures::writeAsciiStlCube(plain) : fixtures::writeBytes(plain, "")).isEmpty());
+    QVERIFY(!bytenamed::renamedTo(plain, dir + path).isEmpty());
+
+    const QString image = m_dir.filePath("bytes.png");
+    QFile::remove(image);
+    const Run run = runHost({"--size", "320x240", "--screenshot", image}, QString(), dir + given);
+    if (!message.isEmpty()) {
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        // So does its row of --each.
+        const Run each = runHost({"--each"}, QString(), dir + given);
+        QVERIFY2(each.out.startsWith(QFile::decodeName(dir + given) + "\trefused\t"), qPrintable(each.out));
+    } else {
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        const QImage shot(image);
+        QCOMPARE(shot.size(), QSize(320, 240));
+        QVERIFY(shot.pixel(shot.width() / 2, shot.height() / 2) != dominantColour(shot));
+    }
+    // The links went with the host.
+    QCOMPARE(QDir(m_dir.path()).entryList({"solidpane-preview-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+void TestPreviewHost::folderArgumentIsListedOnce()
+{
+    const QString folder = m_dir.filePath("listed");
+    QVERIFY(QDir().mkpath(folder));
+    for (const char *name : {"/a.stl", "/b.stl"})
+        QVERIFY(!fixtures::writeAsciiStlCube(folder + name).isEmpty());
+    FolderOpens opens(folder);
+    QVERIFY(opens.isValid());
+
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", m_dir.path());
+    process.setProcessEnvironment(environment);
+    process.start(SOLIDPANE_PREVIEW, {"--plugin", m_plugin, "--size", "320x240", folder});
+    const auto stop = qScopeGuard([&process] {
+        process.kill();
+        process.waitForFinished();
+    });
+    QString out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += QString::fromLocal8Bit(process.readAllStandardOutput())).contains("showing"),
+                             60000);
+    // The window shows the first file: what lists the folder has run.
+    QTest::qWait(300);
+    QCOMPARE(opens.count(), 1);
 }
 
 QTEST_MAIN(TestPreviewHost)

@@ -126,6 +126,11 @@ void TestPreviewUnits::commandLine_data()
                                            << 0.0 << none << QSize() << "";
     QTest::newRow("file after the end of options") << QStringList{"--verbose", "--", "--odd name.stl"} << ""
                                                    << "--odd name.stl" << 0 << 0.0 << none << QSize() << "";
+    QTest::newRow("values that look like files")
+        << QStringList{"--plugin", "p.stl", "--screenshot=out.png", "--arg", "x.stl", "m.stl"} << "" << "m.stl" << 0
+        << 0.0 << QStringList{"x.stl"} << QSize() << "out.png";
+    QTest::newRow("files among options") << QStringList{"--each", "a.stl", "--timeout", "5", "-", "--verbose", "b.stl"}
+                                         << "" << "a.stl" << 0 << 0.0 << none << QSize() << "";
     QTest::newRow("two files") << QStringList{"a.stl", "b.stl"} << "only one FILE" << "" << 0 << 0.0 << none
                                << QSize() << "";
     QTest::newRow("unknown theme") << QStringList{"--theme", "blue", "a.stl"} << "--theme takes light or dark"
@@ -170,6 +175,12 @@ void TestPreviewUnits::commandLine()
     QCOMPARE(result.args.size, size);
     QCOMPARE(result.args.screenshot, screenshot);
     QCOMPARE(result.args.verbose, arguments.contains("--verbose"));
+    // The arguments read from their bytes are the FILEs, and only those.
+    const QStringList full = QStringList{"solidpane-preview"} + arguments;
+    QStringList atPlaces;
+    for (const int place : fileArgumentPlaces(full))
+        atPlaces << full[place];
+    QCOMPARE(atPlaces, result.args.files);
 }
 
 void TestPreviewUnits::timeoutsStayWithinADay_data()
