@@ -340,7 +340,7 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         return ticket;
     }
     Pending pending;
-    pending.ticket = ticket;
+    pending.tickets = {ticket};
     pending.file = job.file;
     pending.request = job.request;
     pending.request.id = ticket;
@@ -360,10 +360,92 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         decide(ticket, unavailable(reason));
         return ticket;
     }
-    m_queue.push_back(std::move(pending));
+    // The same file, judged soon or asked for by another view: one read answers both.
+    if (Pending *same = pending.key ? readOf(*pending.key) : nullptr)
+        same->tickets.append(ticket);
+    else
+        m_queue.push_back(std::move(pending));
     startGuard();
+    giveWay();
     dispatch();
     return ticket;
+}
+
+quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
+{
+    if (!m_settings.enabled || m_shutDown || !unavailableReason().isEmpty())
+        return 0;
+    // What the view refuses before it asks is not worth a read.
+    const QFileInfo info(job.file);
+    if (!info.isFile() || !info.isReadable() || info.size() == 0)
+        return 0;
+    const std::optional<platform::FileIdentity> identity = fileIdentityOf(job.file);
+    if (!identity)
+        return 0;
+    const QString key = verdictKey(job, *identity, m_settings.memoryLimitMiB);
+    if (m_verdicts.contains(key))
+        return 0;
+
+    const quint64 ticket = ++m_lastTicket;
+    m_soon.insert(ticket);
+    if (Pending *same = readOf(key)) {
+        same->tickets.append(ticket);
+    } else {
+        Pending pending;
+        pending.tickets = {ticket};
+        pending.file = job.file;
+        pending.request = job.request;
+        pending.request.id = ticket;
+        pending.identity = identity;
+        pending.key = key;
+        m_queue.push_back(std::move(pending));
+        startGuard();
+        dispatch();
+    }
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this, ticket] { cancel(ticket); });
+    return ticket;
+}
+
+bool GuardClient::onlySoon(const Pending &pending) const
+{
+    return std::all_of(pending.tickets.begin(), pending.tickets.end(),
+                       [this](quint64 ticket) { return m_soon.contains(ticket); });
+}
+
+GuardClient::Pending *GuardClient::readOf(const QString &key)
+{
+    if (m_current && m_current->key == key)
+        return &*m_current;
+    for (Pending &pending : m_queue)
+        if (pending.key == key)
+            return &pending;
+    return nullptr;
+}
+
+void GuardClient::giveWay()
+{
+    if (!m_current || !onlySoon(*m_current))
+        return;
+    if (std::all_of(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return onlySoon(p); }))
+        return;
+    // A guard cannot be told to stop a read halfway; the file is judged again
+    // once nobody waits.
+    Pending interrupted = std::move(*m_current);
+    interrupted.taken = false;
+    interrupted.supported = false;
+    m_queue.push_front(std::move(interrupted));
+    abandonCurrent();
+}
+
+void GuardClient::abandonCurrent()
+{
+    m_current.reset();
+    m_timeLimit.stop();
+    m_takeLimit.stop();
+    endGuard();
+    startGuard();
+    dispatch();
 }
 
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
@@ -373,11 +455,12 @@ GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
         const auto decided = m_decided.constFind(ticket);
         if (decided != m_decided.constEnd())
             return Early{Progress::Decided, *decided};
-        if (m_current && m_current->ticket == ticket && m_current->supported)
+        const bool reading = m_current && m_current->tickets.contains(ticket);
+        if (reading && m_current->supported)
             return Early{Progress::Supported, GuardVerdict()};
         const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
-                                        [ticket](const Pending &p) { return p.ticket == ticket; });
-        if (!m_process || deadline.hasExpired() || (!queued && !(m_current && m_current->ticket == ticket)))
+                                        [ticket](const Pending &p) { return p.tickets.contains(ticket); });
+        if (!m_process || deadline.hasExpired() || (!queued && !reading))
             return Early();
         // Answers are taken here as the event loop would take them.
         if (m_process->state() == QProcess::Starting)
@@ -390,28 +473,27 @@ GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
 void GuardClient::cancel(quint64 ticket)
 {
     m_decided.remove(ticket);
-    if (!m_waiters.remove(ticket))
+    if (!m_waiters.remove(ticket) && !m_soon.remove(ticket))
         return;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        if (it->ticket == ticket) {
-            m_queue.erase(it);
+        if (it->tickets.removeOne(ticket)) {
+            if (it->tickets.isEmpty())
+                m_queue.erase(it);
             return;
         }
     }
-    if (m_current && m_current->ticket == ticket) {
-        // A guard cannot be told to stop a read halfway: it is ended, and a
-        // fresh one takes the next request.
-        m_current.reset();
-        m_timeLimit.stop();
-        m_takeLimit.stop();
-        endGuard();
-        startGuard();
-        dispatch();
-    }
+    // A read that another request joined goes on for it.
+    if (m_current && m_current->tickets.removeOne(ticket) && m_current->tickets.isEmpty())
+        abandonCurrent();
+    else
+        giveWay();
 }
 
 void GuardClient::decide(quint64 ticket, const GuardVerdict &verdict)
 {
+    // A soon judgement has nobody to tell; what it found is remembered or not.
+    if (m_soon.remove(ticket))
+        return;
     m_decided.insert(ticket, verdict);
     // From the event loop, so that a view may load, fail or go in its callback
     // while this client is in a consistent state.
@@ -485,8 +567,13 @@ void GuardClient::dispatch()
 {
     if (m_current || !m_process || !m_ready || m_queue.empty())
         return;
-    m_current = std::move(m_queue.front());
-    m_queue.pop_front();
+    // Requests first, in turn; then what is judged soon.
+    auto next = std::find_if(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return !onlySoon(p); });
+    if (next == m_queue.end())
+        next = m_queue.begin();
+    m_current = std::move(*next);
+    m_queue.erase(next);
+    ++m_reads;
     const std::string line = guardprotocol::encode(m_current->request);
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
@@ -618,7 +705,8 @@ void GuardClient::finishCurrent(GuardVerdict verdict)
     // guard ended from outside or one that could not work say nothing of it.
     if (done.key && (verdict.kind == GuardVerdict::Kind::Read || verdict.refusal.belongsToFile()))
         m_verdicts.insert(*done.key, new GuardVerdict(verdict));
-    decide(done.ticket, verdict);
+    for (const quint64 ticket : done.tickets)
+        decide(ticket, verdict);
     if (m_replaceAfterRead) {
         endGuard();
         startGuard();
@@ -637,10 +725,12 @@ void GuardClient::guardFailed(const QString &reason)
     // Nothing waiting can be judged by this guard: each is refused, not read unguarded.
     const GuardVerdict verdict = unavailable(reason);
     if (m_current) {
-        decide(m_current->ticket, verdict);
+        for (const quint64 ticket : m_current->tickets)
+            decide(ticket, verdict);
         m_current.reset();
     }
     for (const Pending &pending : m_queue)
-        decide(pending.ticket, verdict);
+        for (const quint64 ticket : pending.tickets)
+            decide(ticket, verdict);
     m_queue.clear();
 }

@@ -15,7 +15,8 @@
 
 // What tests see of the guard client beyond its interface: the running
 // guard's process id (0 when none), whether it is reading a request, how many
-// guards were started, and forgetting every verdict.
+// guards were started and requests written to them, the soon judgements not
+// decided yet, and forgetting every verdict.
 class GuardClientTestAccess
 {
 public:
@@ -26,6 +27,9 @@ public:
     }
     static bool isReading() { return GuardClient::instance().m_current.has_value(); }
     static int startCount() { return GuardClient::instance().m_starts; }
+    static int readCount() { return GuardClient::instance().m_reads; }
+    static int soonCount() { return int(GuardClient::instance().m_soon.size()); }
+    static bool isIdle() { return !isReading() && GuardClient::instance().m_queue.empty(); }
     static void forgetVerdicts() { GuardClient::instance().m_verdicts.clear(); }
 };
 
