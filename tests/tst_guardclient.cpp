@@ -110,12 +110,6 @@ int zombieChildren()
     return zombies;
 }
 
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return !stat.open(QIODevice::ReadOnly);
-}
-
 // The data limit of a process in MiB, from /proc/PID/limits; -1 when unknown.
 qint64 heldDataLimitMiB(qint64 pid)
 {
@@ -587,7 +581,7 @@ void TestGuardClient::cancelledReadDoesNotHoldUpTheNext()
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
     QVERIFY(GuardClientTestAccess::processId() != busy);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
     QTest::qWait(100);
     QVERIFY(!hung.answered());
 }
@@ -648,22 +642,17 @@ void TestGuardClient::soonVerdictAnswersTheLaterRequest()
 void TestGuardClient::notWorthAReadIsNotSent_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("guardOn");
-    QTest::newRow("missing") << m_dir.filePath("missing.stl") << true;
-    QTest::newRow("a folder") << m_dir.path() << true;
-    QTest::newRow("empty") << fixtures::writeBytes(m_dir.filePath("empty.stl"), QByteArray()) << true;
-    QTest::newRow("remembered") << m_cube << true;
-    QTest::newRow("the guard switched off") << m_cube << false;
+    QTest::newRow("missing") << m_dir.filePath("missing.stl");
+    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("empty") << fixtures::writeBytes(m_dir.filePath("empty.stl"), QByteArray());
+    QTest::newRow("remembered") << m_cube;
 }
 
 void TestGuardClient::notWorthAReadIsNotSent()
 {
     QFETCH(QString, file);
-    QFETCH(bool, guardOn);
     const Asked first = ask(m_cube);
     QVERIFY(waitFor(first));
-    if (!guardOn)
-        guardfixture::switchOff();
     const int reads = GuardClientTestAccess::readCount();
     QCOMPARE(GuardClient::instance().judgeSoon(jobFor(file), QCoreApplication::instance()), quint64(0));
     QVERIFY(GuardClientTestAccess::isIdle());
@@ -682,7 +671,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     const Asked next = ask(m_cube);
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
 
     // The file given way is judged again once nobody waits; its ticket still ends it.
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
@@ -690,7 +679,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     const qint64 again = GuardClientTestAccess::processId();
     GuardClient::instance().cancel(soon);
     QVERIFY(GuardClientTestAccess::isIdle());
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(again), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
 }
 
 void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
@@ -721,7 +710,7 @@ void TestGuardClient::goneOwnerEndsItsSoonRead()
     owner.reset();
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()

@@ -109,6 +109,13 @@ inline bool overwriteKeepingTimes(const QString &path, const QByteArray &bytes)
     return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
 }
 
+// Whether the process `pid` has ended and was reaped.
+inline bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly);
+}
+
 // `body` written as an executable file; empty when it could not be written.
 inline QString writeProgram(const QString &path, const QByteArray &body)
 {
