@@ -181,7 +181,12 @@ private:
     ~GuardClient() override;
 
     void startGuard();
+    QProcess *launchGuard();
     void endGuard();
+    // A second guard, started and ready, for a request that comes while a
+    // soon judgement is read.
+    void keepSpare();
+    void endSpare();
     void shutDown();
     void dispatch();
     void drain();
@@ -207,6 +212,8 @@ private:
     GuardSettings m_settings;
     QProcess *m_process = nullptr;
     bool m_ready = false;
+    QProcess *m_spare = nullptr;
+    bool m_spareReady = false;
     bool m_shutDown = false;
     bool m_replaceAfterRead = false;
     int m_starts = 0;

@@ -666,12 +666,16 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QTest::qWait(100);
     const qint64 busy = GuardClientTestAccess::processId();
+    const qint64 spare = GuardClientTestAccess::spareProcessId();
+    QVERIFY(spare != 0);
 
-    // Answered long before the 30 s the hung read could still take.
+    // Answered long before the 30 s the hung read could still take, by the
+    // spare guard that was ready for it.
     const Asked next = ask(m_cube);
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
     QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QCOMPARE(GuardClientTestAccess::processId(), spare);
 
     // The file given way is judged again once nobody waits; its ticket still ends it.
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
@@ -679,6 +683,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     const qint64 again = GuardClientTestAccess::processId();
     GuardClient::instance().cancel(soon);
     QVERIFY(GuardClientTestAccess::isIdle());
+    QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
 }
 

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 
 // What tests see of the guard client beyond its interface: the running
-// guard's process id (0 when none), whether it is reading a request, how many
+// guard's process id (0 when none) and its spare's, whether it is reading a request, how many
 // guards were started and requests written to them, the soon judgements not
 // decided yet, and forgetting every verdict.
 class GuardClientTestAccess
@@ -24,6 +24,11 @@ public:
     {
         const GuardClient &client = GuardClient::instance();
         return client.m_process ? client.m_process->processId() : 0;
+    }
+    static qint64 spareProcessId()
+    {
+        const GuardClient &client = GuardClient::instance();
+        return client.m_spare ? client.m_spare->processId() : 0;
     }
     static bool isReading() { return GuardClient::instance().m_current.has_value(); }
     static int startCount() { return GuardClient::instance().m_starts; }
