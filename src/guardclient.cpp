@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -249,6 +250,7 @@ void GuardClient::shutDown()
     m_takeLimit.stop();
     m_startLimit.stop();
     m_process = nullptr;
+    m_spare = nullptr;
     for (QProcess *process : findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly)) {
         process->disconnect(this);
         if (process->state() != QProcess::NotRunning) {
@@ -282,6 +284,7 @@ void GuardClient::configure(const GuardSettings &settings)
         m_failure.clear();
         m_retryAt = QDeadlineTimer();
         if (replace) {
+            endSpare();
             if (m_current)
                 m_replaceAfterRead = true;
             else
@@ -444,8 +447,16 @@ void GuardClient::abandonCurrent()
     m_timeLimit.stop();
     m_takeLimit.stop();
     endGuard();
+    if (m_spare) {
+        m_process = std::exchange(m_spare, nullptr);
+        m_ready = std::exchange(m_spareReady, false);
+        m_replaceAfterRead = false;
+        if (!m_ready)
+            m_startLimit.start(startDeadlineMs);
+    }
     startGuard();
     dispatch();
+    keepSpare();
 }
 
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
@@ -516,9 +527,16 @@ void GuardClient::startGuard()
 {
     if (m_process || m_shutDown || !m_settings.enabled)
         return;
-    const QString reason = unavailableReason();
-    if (!reason.isEmpty())
+    if (!unavailableReason().isEmpty())
         return;
+    m_process = launchGuard();
+    m_ready = false;
+    m_replaceAfterRead = false;
+    m_startLimit.start(startDeadlineMs);
+}
+
+QProcess *GuardClient::launchGuard()
+{
     auto *process = new QProcess(this);
     process->setProgram(m_settings.program);
     QStringList arguments{QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())};
@@ -535,15 +553,42 @@ void GuardClient::startGuard()
     connect(process, &QProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus status) { onFinished(process, exitCode, status); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart && process == m_process)
+        if (error != QProcess::FailedToStart)
+            return;
+        if (process == m_spare)
+            endSpare();
+        else if (process == m_process)
             guardFailed(QStringLiteral("the guard program could not start: %1").arg(process->errorString()));
     });
-    m_process = process;
-    m_ready = false;
-    m_replaceAfterRead = false;
     ++m_starts;
-    m_startLimit.start(startDeadlineMs);
     process->start(QIODevice::ReadWrite);
+    return process;
+}
+
+void GuardClient::keepSpare()
+{
+    // Only while a soon judgement is read: a request that comes then takes
+    // the spare at once instead of waiting for a fresh guard to start.
+    if (!m_current || !onlySoon(*m_current) || !m_process || m_shutDown) {
+        endSpare();
+        return;
+    }
+    if (!m_spare) {
+        m_spareReady = false;
+        m_spare = launchGuard();
+    }
+}
+
+void GuardClient::endSpare()
+{
+    QProcess *spare = std::exchange(m_spare, nullptr);
+    m_spareReady = false;
+    if (!spare)
+        return;
+    if (spare->state() == QProcess::NotRunning)
+        spare->deleteLater();
+    else
+        spare->kill();
 }
 
 void GuardClient::endGuard()
@@ -580,6 +625,7 @@ void GuardClient::dispatch()
     m_process->waitForBytesWritten(0);
     m_takeLimit.start(takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
+    keepSpare();
 }
 
 void GuardClient::drain()
@@ -590,6 +636,14 @@ void GuardClient::drain()
 
 void GuardClient::onOutput(QProcess *process)
 {
+    if (process == m_spare && process->canReadLine()) {
+        // A spare says only that it is ready; anything else and it is no use.
+        if (process->readLine().trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size())))
+            m_spareReady = true;
+        else
+            endSpare();
+        return;
+    }
     while (process == m_process && process->canReadLine()) {
         const QByteArray line = process->readLine();
         if (!m_ready) {
@@ -654,6 +708,11 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
 void GuardClient::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status)
 {
     process->deleteLater();
+    if (process == m_spare) {
+        m_spare = nullptr;
+        m_spareReady = false;
+        return;
+    }
     if (process != m_process)
         return;
     if (!m_ready) {
@@ -712,12 +771,14 @@ void GuardClient::finishCurrent(GuardVerdict verdict)
         startGuard();
     }
     dispatch();
+    keepSpare();
 }
 
 void GuardClient::guardFailed(const QString &reason)
 {
     logOnce(QStringLiteral("Guard program failed: %1").arg(reason));
     endGuard();
+    endSpare();
     ++m_failures;
     m_failure = reason;
     m_retryAt = QDeadlineTimer(qMin(longestRetryPauseMs, firstRetryPauseMs << qMin(m_failures - 1, 16)));
