@@ -1,7 +1,8 @@
 // F3DWidget: guarded loading. Once `load` has accepted a file, the guard
 // process reads it; the deferred load waits for the verdict (the engine is
 // made meanwhile) and adds the file only the way the guard read it. A quiet
-// "Loading" text shows when the wait is long enough to notice.
+// "Loading" text shows when the wait is long enough to notice. Once the file
+// is shown or refused, the files the host may show next are judged ahead.
 
 #include "f3dwidget.h"
 

@@ -75,6 +75,11 @@ const SignalRow *signalRow(int number)
     return nullptr;
 }
 
+bool isReadyLine(const QByteArray &line)
+{
+    return line.trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()));
+}
+
 LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
 {
     LoadRefusal result;
@@ -342,14 +347,7 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         decide(ticket, verdict);
         return ticket;
     }
-    Pending pending;
-    pending.tickets = {ticket};
-    pending.file = job.file;
-    pending.request = job.request;
-    pending.request.id = ticket;
-    pending.identity = fileIdentityOf(job.file);
-    if (pending.identity)
-        pending.key = verdictKey(job, *pending.identity, m_settings.memoryLimitMiB);
+    Pending pending = pendingFor(ticket, job);
     if (pending.key) {
         if (const GuardVerdict *known = m_verdicts.object(*pending.key)) {
             GuardVerdict verdict = *known;
@@ -382,25 +380,16 @@ quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
     const QFileInfo info(job.file);
     if (!info.isFile() || !info.isReadable() || info.size() == 0)
         return 0;
-    const std::optional<platform::FileIdentity> identity = fileIdentityOf(job.file);
-    if (!identity)
-        return 0;
-    const QString key = verdictKey(job, *identity, m_settings.memoryLimitMiB);
-    if (m_verdicts.contains(key))
+    const quint64 ticket = m_lastTicket + 1; // taken only when sent
+    Pending pending = pendingFor(ticket, job);
+    if (!pending.key || m_verdicts.contains(*pending.key))
         return 0;
 
-    const quint64 ticket = ++m_lastTicket;
+    m_lastTicket = ticket;
     m_soon.insert(ticket);
-    if (Pending *same = readOf(key)) {
+    if (Pending *same = readOf(*pending.key)) {
         same->tickets.append(ticket);
     } else {
-        Pending pending;
-        pending.tickets = {ticket};
-        pending.file = job.file;
-        pending.request = job.request;
-        pending.request.id = ticket;
-        pending.identity = identity;
-        pending.key = key;
         m_queue.push_back(std::move(pending));
         startGuard();
         dispatch();
@@ -408,6 +397,19 @@ quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
     if (owner)
         connect(owner, &QObject::destroyed, this, [this, ticket] { cancel(ticket); });
     return ticket;
+}
+
+GuardClient::Pending GuardClient::pendingFor(quint64 ticket, const GuardJob &job) const
+{
+    Pending pending;
+    pending.tickets = {ticket};
+    pending.file = job.file;
+    pending.request = job.request;
+    pending.request.id = ticket;
+    pending.identity = fileIdentityOf(job.file);
+    if (pending.identity)
+        pending.key = verdictKey(job, *pending.identity, m_settings.memoryLimitMiB);
+    return pending;
 }
 
 bool GuardClient::onlySoon(const Pending &pending) const
@@ -638,7 +640,7 @@ void GuardClient::onOutput(QProcess *process)
 {
     if (process == m_spare && process->canReadLine()) {
         // A spare says only that it is ready; anything else and it is no use.
-        if (process->readLine().trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size())))
+        if (isReadyLine(process->readLine()))
             m_spareReady = true;
         else
             endSpare();
@@ -647,7 +649,7 @@ void GuardClient::onOutput(QProcess *process)
     while (process == m_process && process->canReadLine()) {
         const QByteArray line = process->readLine();
         if (!m_ready) {
-            if (line.trimmed() != QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()))) {
+            if (!isReadyLine(line)) {
                 guardFailed(QStringLiteral("the guard program wrote %1 instead of its ready line")
                                 .arg(QString::fromLocal8Bit(line.trimmed().left(80))));
                 return;

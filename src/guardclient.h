@@ -197,13 +197,15 @@ private:
     void finishCurrent(GuardVerdict verdict);
     void guardFailed(const QString &reason);
     void decide(quint64 ticket, const GuardVerdict &verdict);
+    // The read of `job` for `ticket`, with the key it is remembered by.
+    Pending pendingFor(quint64 ticket, const GuardJob &job) const;
     // Whether a read is wanted by nobody waiting: only its soon judgements.
     bool onlySoon(const Pending &pending) const;
     // The read of the file that `key` names, being read or queued; null for none.
     Pending *readOf(const QString &key);
     // A read of files judged soon gives way to a request that waits.
     void giveWay();
-    // Ends the guard's read and starts a fresh guard for what is queued.
+    // Ends the guard's read; the spare, or else a fresh guard, takes what is queued.
     void abandonCurrent();
     GuardVerdict unavailable(const QString &reason) const;
     QString unavailableReason() const;

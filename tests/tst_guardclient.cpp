@@ -617,7 +617,8 @@ void TestGuardClient::soonVerdictAnswersTheLaterRequest()
     QFETCH(bool, remembered);
     GuardClient::instance().configure(realGuard(timeLimitSeconds));
 
-    QVERIFY(GuardClient::instance().judgeSoon(jobFor(file), QCoreApplication::instance()) != 0);
+    QObject owner; // a failed check leaves no read behind for the next test
+    QVERIFY(GuardClient::instance().judgeSoon(jobFor(file), &owner) != 0);
     QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 0, 20000);
     QVERIFY(GuardClientTestAccess::isIdle());
 
@@ -654,7 +655,8 @@ void TestGuardClient::notWorthAReadIsNotSent()
     const Asked first = ask(m_cube);
     QVERIFY(waitFor(first));
     const int reads = GuardClientTestAccess::readCount();
-    QCOMPARE(GuardClient::instance().judgeSoon(jobFor(file), QCoreApplication::instance()), quint64(0));
+    QObject owner;
+    QCOMPARE(GuardClient::instance().judgeSoon(jobFor(file), &owner), quint64(0));
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
     QCOMPARE(GuardClientTestAccess::readCount(), reads);
@@ -662,7 +664,8 @@ void TestGuardClient::notWorthAReadIsNotSent()
 
 void TestGuardClient::requestDoesNotWaitForASoonRead()
 {
-    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), QCoreApplication::instance());
+    QObject owner;
+    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QTest::qWait(100);
     const qint64 busy = GuardClientTestAccess::processId();
@@ -690,7 +693,8 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
 void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
 {
     GuardClient::instance().configure(realGuard(2));
-    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), QCoreApplication::instance());
+    QObject owner;
+    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     const qint64 pid = GuardClientTestAccess::processId();
     const int reads = GuardClientTestAccess::readCount();
