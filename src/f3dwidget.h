@@ -75,6 +75,10 @@ public:
     // Loading
     bool load(const QString &path, const QStringList &args);
     bool isVolumeFile() const;
+    // The files the host may show next, most likely first; set before `load`.
+    // Once this view's file is shown or refused, the guard judges them at low
+    // priority, with the same arguments, for as long as the view lives.
+    void setAdjacentFiles(const QStringList &files);
 
     // Plugin arguments and option access
     static ArgPairs parseArgPairs(const QStringList &args);
@@ -183,6 +187,7 @@ private:
     bool addGuardedWay();
     void logRefusal(const LoadRefusal &refusal, bool remembered) const;
     void setLoadingTextVisible(bool visible);
+    void judgeAdjacentFiles();
 
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
@@ -248,6 +253,13 @@ private:
     QString m_guardAliasPath;          // offered to the guard; kept only if its way uses it
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
     QTimer m_loadingTextTimer;
+    // Judging ahead: the host's files, the arguments of the load that judges
+    // them, and the soon judgements sent.
+    QStringList m_adjacentFiles;
+    bool m_adjacentArgsTaken = false;
+    std::optional<std::string> m_adjacentForceReader;
+    std::optional<QString> m_adjacentSkipContentCheck;
+    QList<quint64> m_adjacentTickets;
 
     // What the view says in place of a model: the wait for the guard, a
     // refusal. The panel stands on the colour the background has from the

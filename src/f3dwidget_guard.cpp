@@ -1,7 +1,8 @@
 // F3DWidget: guarded loading. Once `load` has accepted a file, the guard
 // process reads it; the deferred load waits for the verdict (the engine is
 // made meanwhile) and adds the file only the way the guard read it. A quiet
-// "Loading" text shows when the wait is long enough to notice.
+// "Loading" text shows when the wait is long enough to notice. Once the file
+// is shown or refused, the files the host may show next are judged ahead.
 
 #include "f3dwidget.h"
 
@@ -13,7 +14,10 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QTimer>
 
+#include <utility>
 
 namespace {
 
@@ -23,14 +27,29 @@ constexpr int loadingTextDelayMs = 400;
 // judgements more: it is still being written.
 constexpr int rejudgements = 3;
 
+// The guard's request for `file` as a view asks for it: the view's own file
+// and the files it judges ahead get the same fields, so that a verdict found
+// ahead is the one remembered for the view that shows the file.
+GuardJob guardJobFor(const QString &file, const QString &loadPath, const std::optional<std::string> &forceReader,
+                     const std::optional<QString> &skipContentCheck)
+{
+    GuardJob job;
+    job.file = file;
+    job.request.path = f3dlib::libraryBytes(loadPath);
+    job.request.forceReader = forceReader;
+    if (skipContentCheck)
+        job.request.skipContentCheck = skipContentCheck->toStdString();
+    job.request.stepRetry = isStepFile(file) && !forceReader;
+    job.request.check = !isStepFile(file);
+    return job;
+}
+
 } // namespace
 
 void F3DWidget::startGuardRead()
 {
-    GuardJob job;
-    job.file = m_filePath;
+    GuardJob job = guardJobFor(m_filePath, m_loadPath, m_argForceReader, m_argSkipContentCheck);
     job.pathIsAlias = !m_aliasPath.isEmpty();
-    job.request.path = f3dlib::libraryBytes(m_loadPath);
 #ifdef Q_OS_WIN
     // The alias the view would fall back to, made now so that the guard can
     // try it too. Elsewhere the library opens every path by its bytes.
@@ -40,11 +59,17 @@ void F3DWidget::startGuardRead()
     if (!m_guardAliasPath.isEmpty())
         job.request.alias = f3dlib::libraryBytes(f3d::workaround::normalizeLoadPath(m_guardAliasPath));
 #endif
-    job.request.forceReader = m_argForceReader;
-    if (m_argSkipContentCheck)
-        job.request.skipContentCheck = m_argSkipContentCheck->toStdString();
-    job.request.stepRetry = isStepFile(m_filePath) && !m_argForceReader;
-    job.request.check = !isStepFile(m_filePath);
+    if (!m_adjacentFiles.isEmpty() && !m_adjacentArgsTaken) {
+        // The load's arguments as it asks with them: a refusal clears them.
+        m_adjacentArgsTaken = true;
+        m_adjacentForceReader = m_argForceReader;
+        m_adjacentSkipContentCheck = m_argSkipContentCheck;
+        // A file refused by `load` itself has no signal to wait for.
+        QTimer::singleShot(0, this, [this] {
+            if (m_filePath.isEmpty())
+                judgeAdjacentFiles();
+        });
+    }
 
     if (m_guardTicket != 0)
         GuardClient::instance().cancel(m_guardTicket);
@@ -158,4 +183,39 @@ bool F3DWidget::addGuardedWay()
     m_forceReader = guardprotocol::forcesStep(m_guardWay) ? std::optional<std::string>(guardprotocol::stepReader)
                                                           : m_argForceReader;
     return tryAdd("Error loading model");
+}
+
+void F3DWidget::setAdjacentFiles(const QStringList &files)
+{
+    for (const quint64 ticket : std::as_const(m_adjacentTickets))
+        GuardClient::instance().cancel(ticket);
+    m_adjacentTickets.clear();
+    m_adjacentFiles = files;
+    m_adjacentArgsTaken = false;
+    connect(this, &F3DWidget::sigLoaded, this, &F3DWidget::judgeAdjacentFiles, Qt::UniqueConnection);
+    connect(this, &F3DWidget::sigLoadFailed, this, &F3DWidget::judgeAdjacentFiles, Qt::UniqueConnection);
+}
+
+void F3DWidget::judgeAdjacentFiles()
+{
+    // Once per load, and only with the arguments the load asked with.
+    if (!m_adjacentArgsTaken)
+        return;
+    const QStringList files = std::exchange(m_adjacentFiles, QStringList());
+    m_adjacentArgsTaken = false;
+    for (const QString &file : files) {
+        const QString absolute = QFileInfo(file).absoluteFilePath();
+        // What the view would refuse by its extension is not worth a read.
+        if (!m_adjacentForceReader && !f3dlib::hasReaderFor(QFileInfo(absolute).suffix().toLower()))
+            continue;
+#ifdef Q_OS_WIN
+        // Its request would offer an alias, made only for a file being shown.
+        if (needsAsciiAlias(absolute))
+            continue;
+#endif
+        const GuardJob job = guardJobFor(absolute, f3d::workaround::normalizeLoadPath(absolute),
+                                         m_adjacentForceReader, m_adjacentSkipContentCheck);
+        if (const quint64 ticket = GuardClient::instance().judgeSoon(job, this))
+            m_adjacentTickets.append(ticket);
+    }
 }

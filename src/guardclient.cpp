@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 namespace {
 
@@ -72,6 +73,11 @@ const SignalRow *signalRow(int number)
         if (row.number == number)
             return &row;
     return nullptr;
+}
+
+bool isReadyLine(const QByteArray &line)
+{
+    return line.trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()));
 }
 
 LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
@@ -249,6 +255,7 @@ void GuardClient::shutDown()
     m_takeLimit.stop();
     m_startLimit.stop();
     m_process = nullptr;
+    m_spare = nullptr;
     for (QProcess *process : findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly)) {
         process->disconnect(this);
         if (process->state() != QProcess::NotRunning) {
@@ -282,6 +289,7 @@ void GuardClient::configure(const GuardSettings &settings)
         m_failure.clear();
         m_retryAt = QDeadlineTimer();
         if (replace) {
+            endSpare();
             if (m_current)
                 m_replaceAfterRead = true;
             else
@@ -339,14 +347,7 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         decide(ticket, verdict);
         return ticket;
     }
-    Pending pending;
-    pending.ticket = ticket;
-    pending.file = job.file;
-    pending.request = job.request;
-    pending.request.id = ticket;
-    pending.identity = fileIdentityOf(job.file);
-    if (pending.identity)
-        pending.key = verdictKey(job, *pending.identity, m_settings.memoryLimitMiB);
+    Pending pending = pendingFor(ticket, job);
     if (pending.key) {
         if (const GuardVerdict *known = m_verdicts.object(*pending.key)) {
             GuardVerdict verdict = *known;
@@ -360,10 +361,104 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         decide(ticket, unavailable(reason));
         return ticket;
     }
-    m_queue.push_back(std::move(pending));
+    // The same file, judged soon or asked for by another view: one read answers both.
+    if (Pending *same = pending.key ? readOf(*pending.key) : nullptr)
+        same->tickets.append(ticket);
+    else
+        m_queue.push_back(std::move(pending));
     startGuard();
+    giveWay();
     dispatch();
     return ticket;
+}
+
+quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
+{
+    if (!m_settings.enabled || m_shutDown || !unavailableReason().isEmpty())
+        return 0;
+    // What the view refuses before it asks is not worth a read.
+    const QFileInfo info(job.file);
+    if (!info.isFile() || !info.isReadable() || info.size() == 0)
+        return 0;
+    const quint64 ticket = m_lastTicket + 1; // taken only when sent
+    Pending pending = pendingFor(ticket, job);
+    if (!pending.key || m_verdicts.contains(*pending.key))
+        return 0;
+
+    m_lastTicket = ticket;
+    m_soon.insert(ticket);
+    if (Pending *same = readOf(*pending.key)) {
+        same->tickets.append(ticket);
+    } else {
+        m_queue.push_back(std::move(pending));
+        startGuard();
+        dispatch();
+    }
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this, ticket] { cancel(ticket); });
+    return ticket;
+}
+
+GuardClient::Pending GuardClient::pendingFor(quint64 ticket, const GuardJob &job) const
+{
+    Pending pending;
+    pending.tickets = {ticket};
+    pending.file = job.file;
+    pending.request = job.request;
+    pending.request.id = ticket;
+    pending.identity = fileIdentityOf(job.file);
+    if (pending.identity)
+        pending.key = verdictKey(job, *pending.identity, m_settings.memoryLimitMiB);
+    return pending;
+}
+
+bool GuardClient::onlySoon(const Pending &pending) const
+{
+    return std::all_of(pending.tickets.begin(), pending.tickets.end(),
+                       [this](quint64 ticket) { return m_soon.contains(ticket); });
+}
+
+GuardClient::Pending *GuardClient::readOf(const QString &key)
+{
+    if (m_current && m_current->key == key)
+        return &*m_current;
+    for (Pending &pending : m_queue)
+        if (pending.key == key)
+            return &pending;
+    return nullptr;
+}
+
+void GuardClient::giveWay()
+{
+    if (!m_current || !onlySoon(*m_current))
+        return;
+    if (std::all_of(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return onlySoon(p); }))
+        return;
+    // A guard cannot be told to stop a read halfway; the file is judged again
+    // once nobody waits.
+    Pending interrupted = std::move(*m_current);
+    interrupted.taken = false;
+    interrupted.supported = false;
+    m_queue.push_front(std::move(interrupted));
+    abandonCurrent();
+}
+
+void GuardClient::abandonCurrent()
+{
+    m_current.reset();
+    m_timeLimit.stop();
+    m_takeLimit.stop();
+    endGuard();
+    if (m_spare) {
+        m_process = std::exchange(m_spare, nullptr);
+        m_ready = std::exchange(m_spareReady, false);
+        m_replaceAfterRead = false;
+        if (!m_ready)
+            m_startLimit.start(startDeadlineMs);
+    }
+    startGuard();
+    dispatch();
+    keepSpare();
 }
 
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
@@ -373,11 +468,12 @@ GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
         const auto decided = m_decided.constFind(ticket);
         if (decided != m_decided.constEnd())
             return Early{Progress::Decided, *decided};
-        if (m_current && m_current->ticket == ticket && m_current->supported)
+        const bool reading = m_current && m_current->tickets.contains(ticket);
+        if (reading && m_current->supported)
             return Early{Progress::Supported, GuardVerdict()};
         const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
-                                        [ticket](const Pending &p) { return p.ticket == ticket; });
-        if (!m_process || deadline.hasExpired() || (!queued && !(m_current && m_current->ticket == ticket)))
+                                        [ticket](const Pending &p) { return p.tickets.contains(ticket); });
+        if (!m_process || deadline.hasExpired() || (!queued && !reading))
             return Early();
         // Answers are taken here as the event loop would take them.
         if (m_process->state() == QProcess::Starting)
@@ -390,28 +486,27 @@ GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
 void GuardClient::cancel(quint64 ticket)
 {
     m_decided.remove(ticket);
-    if (!m_waiters.remove(ticket))
+    if (!m_waiters.remove(ticket) && !m_soon.remove(ticket))
         return;
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
-        if (it->ticket == ticket) {
-            m_queue.erase(it);
+        if (it->tickets.removeOne(ticket)) {
+            if (it->tickets.isEmpty())
+                m_queue.erase(it);
             return;
         }
     }
-    if (m_current && m_current->ticket == ticket) {
-        // A guard cannot be told to stop a read halfway: it is ended, and a
-        // fresh one takes the next request.
-        m_current.reset();
-        m_timeLimit.stop();
-        m_takeLimit.stop();
-        endGuard();
-        startGuard();
-        dispatch();
-    }
+    // A read that another request joined goes on for it.
+    if (m_current && m_current->tickets.removeOne(ticket) && m_current->tickets.isEmpty())
+        abandonCurrent();
+    else
+        giveWay();
 }
 
 void GuardClient::decide(quint64 ticket, const GuardVerdict &verdict)
 {
+    // A soon judgement has nobody to tell; what it found is remembered or not.
+    if (m_soon.remove(ticket))
+        return;
     m_decided.insert(ticket, verdict);
     // From the event loop, so that a view may load, fail or go in its callback
     // while this client is in a consistent state.
@@ -434,9 +529,16 @@ void GuardClient::startGuard()
 {
     if (m_process || m_shutDown || !m_settings.enabled)
         return;
-    const QString reason = unavailableReason();
-    if (!reason.isEmpty())
+    if (!unavailableReason().isEmpty())
         return;
+    m_process = launchGuard();
+    m_ready = false;
+    m_replaceAfterRead = false;
+    m_startLimit.start(startDeadlineMs);
+}
+
+QProcess *GuardClient::launchGuard()
+{
     auto *process = new QProcess(this);
     process->setProgram(m_settings.program);
     QStringList arguments{QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())};
@@ -453,15 +555,42 @@ void GuardClient::startGuard()
     connect(process, &QProcess::finished, this,
             [this, process](int exitCode, QProcess::ExitStatus status) { onFinished(process, exitCode, status); });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart && process == m_process)
+        if (error != QProcess::FailedToStart)
+            return;
+        if (process == m_spare)
+            endSpare();
+        else if (process == m_process)
             guardFailed(QStringLiteral("the guard program could not start: %1").arg(process->errorString()));
     });
-    m_process = process;
-    m_ready = false;
-    m_replaceAfterRead = false;
     ++m_starts;
-    m_startLimit.start(startDeadlineMs);
     process->start(QIODevice::ReadWrite);
+    return process;
+}
+
+void GuardClient::keepSpare()
+{
+    // Only while a soon judgement is read: a request that comes then takes
+    // the spare at once instead of waiting for a fresh guard to start.
+    if (!m_current || !onlySoon(*m_current) || !m_process || m_shutDown) {
+        endSpare();
+        return;
+    }
+    if (!m_spare) {
+        m_spareReady = false;
+        m_spare = launchGuard();
+    }
+}
+
+void GuardClient::endSpare()
+{
+    QProcess *spare = std::exchange(m_spare, nullptr);
+    m_spareReady = false;
+    if (!spare)
+        return;
+    if (spare->state() == QProcess::NotRunning)
+        spare->deleteLater();
+    else
+        spare->kill();
 }
 
 void GuardClient::endGuard()
@@ -485,14 +614,20 @@ void GuardClient::dispatch()
 {
     if (m_current || !m_process || !m_ready || m_queue.empty())
         return;
-    m_current = std::move(m_queue.front());
-    m_queue.pop_front();
+    // Requests first, in turn; then what is judged soon.
+    auto next = std::find_if(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return !onlySoon(p); });
+    if (next == m_queue.end())
+        next = m_queue.begin();
+    m_current = std::move(*next);
+    m_queue.erase(next);
+    ++m_reads;
     const std::string line = guardprotocol::encode(m_current->request);
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
     m_process->waitForBytesWritten(0);
     m_takeLimit.start(takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
+    keepSpare();
 }
 
 void GuardClient::drain()
@@ -503,10 +638,18 @@ void GuardClient::drain()
 
 void GuardClient::onOutput(QProcess *process)
 {
+    if (process == m_spare && process->canReadLine()) {
+        // A spare says only that it is ready; anything else and it is no use.
+        if (isReadyLine(process->readLine()))
+            m_spareReady = true;
+        else
+            endSpare();
+        return;
+    }
     while (process == m_process && process->canReadLine()) {
         const QByteArray line = process->readLine();
         if (!m_ready) {
-            if (line.trimmed() != QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()))) {
+            if (!isReadyLine(line)) {
                 guardFailed(QStringLiteral("the guard program wrote %1 instead of its ready line")
                                 .arg(QString::fromLocal8Bit(line.trimmed().left(80))));
                 return;
@@ -567,6 +710,11 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
 void GuardClient::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status)
 {
     process->deleteLater();
+    if (process == m_spare) {
+        m_spare = nullptr;
+        m_spareReady = false;
+        return;
+    }
     if (process != m_process)
         return;
     if (!m_ready) {
@@ -618,18 +766,21 @@ void GuardClient::finishCurrent(GuardVerdict verdict)
     // guard ended from outside or one that could not work say nothing of it.
     if (done.key && (verdict.kind == GuardVerdict::Kind::Read || verdict.refusal.belongsToFile()))
         m_verdicts.insert(*done.key, new GuardVerdict(verdict));
-    decide(done.ticket, verdict);
+    for (const quint64 ticket : done.tickets)
+        decide(ticket, verdict);
     if (m_replaceAfterRead) {
         endGuard();
         startGuard();
     }
     dispatch();
+    keepSpare();
 }
 
 void GuardClient::guardFailed(const QString &reason)
 {
     logOnce(QStringLiteral("Guard program failed: %1").arg(reason));
     endGuard();
+    endSpare();
     ++m_failures;
     m_failure = reason;
     m_retryAt = QDeadlineTimer(qMin(longestRetryPauseMs, firstRetryPauseMs << qMin(m_failures - 1, 16)));
@@ -637,10 +788,12 @@ void GuardClient::guardFailed(const QString &reason)
     // Nothing waiting can be judged by this guard: each is refused, not read unguarded.
     const GuardVerdict verdict = unavailable(reason);
     if (m_current) {
-        decide(m_current->ticket, verdict);
+        for (const quint64 ticket : m_current->tickets)
+            decide(ticket, verdict);
         m_current.reset();
     }
     for (const Pending &pending : m_queue)
-        decide(pending.ticket, verdict);
+        for (const quint64 ticket : pending.tickets)
+            decide(ticket, verdict);
     m_queue.clear();
 }

@@ -2,8 +2,10 @@
 // a file before they add the file on their own context. It starts the guard
 // process when the first viewer is made, queues the requests, holds the time
 // limit, restarts a guard that died or had to be ended, and remembers the
-// verdicts that belong to a file that did not change. While it is switched
-// on, a file it cannot judge is refused: it never lets a file through unread.
+// verdicts that belong to a file that did not change. Files a view may show
+// next are judged at low priority, so that their verdict is known when they
+// are shown. While it is switched on, a file it cannot judge is refused: it
+// never lets a file through unread.
 #pragma once
 
 #include "guardprotocol.h"
@@ -13,6 +15,7 @@
 #include <QCache>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QProcess>
@@ -144,13 +147,23 @@ public:
     // Waits at most `timeoutMs` for the first thing the guard can say of a
     // request (its check, or the verdict). `done` still runs later.
     Early awaitCheck(quint64 ticket, int timeoutMs);
-    // Drops a request; a guard busy with it is ended and restarted.
+    // Drops a request; a guard busy with it alone is ended and restarted.
     void cancel(quint64 ticket);
+
+    // Judge this file soon, nobody waits: the verdict is only remembered, for
+    // a later request of the same file. Such a read runs only while no
+    // request is queued or being read, and gives way to one that comes (the
+    // read starts again after it); a request for the same file joins it. 0
+    // when nothing is sent: the guard is off or cannot be used, the file is
+    // no regular file with content, or its verdict is remembered. The read is
+    // dropped when `owner` is destroyed or the ticket is cancelled.
+    quint64 judgeSoon(const GuardJob &job, QObject *owner);
 
 private:
     struct Pending
     {
-        quint64 ticket = 0;
+        // Every request waiting for this read; the first one's is its id.
+        QList<quint64> tickets;
         QString file;
         std::optional<QString> key; // none: not to be remembered
         std::optional<platform::FileIdentity> identity;
@@ -168,7 +181,12 @@ private:
     ~GuardClient() override;
 
     void startGuard();
+    QProcess *launchGuard();
     void endGuard();
+    // A second guard, started and ready, for a request that comes while a
+    // soon judgement is read.
+    void keepSpare();
+    void endSpare();
     void shutDown();
     void dispatch();
     void drain();
@@ -179,6 +197,16 @@ private:
     void finishCurrent(GuardVerdict verdict);
     void guardFailed(const QString &reason);
     void decide(quint64 ticket, const GuardVerdict &verdict);
+    // The read of `job` for `ticket`, with the key it is remembered by.
+    Pending pendingFor(quint64 ticket, const GuardJob &job) const;
+    // Whether a read is wanted by nobody waiting: only its soon judgements.
+    bool onlySoon(const Pending &pending) const;
+    // The read of the file that `key` names, being read or queued; null for none.
+    Pending *readOf(const QString &key);
+    // A read of files judged soon gives way to a request that waits.
+    void giveWay();
+    // Ends the guard's read; the spare, or else a fresh guard, takes what is queued.
+    void abandonCurrent();
     GuardVerdict unavailable(const QString &reason) const;
     QString unavailableReason() const;
     void logOnce(const QString &line);
@@ -186,18 +214,22 @@ private:
     GuardSettings m_settings;
     QProcess *m_process = nullptr;
     bool m_ready = false;
+    QProcess *m_spare = nullptr;
+    bool m_spareReady = false;
     bool m_shutDown = false;
     bool m_replaceAfterRead = false;
     int m_starts = 0;
+    int m_reads = 0; // requests written to a guard
     // Consecutive guards that could not be used, why the last one could not,
     // and when the next may be tried.
     int m_failures = 0;
     QString m_failure;
     QDeadlineTimer m_retryAt;
     QSet<QString> m_logged;
-    std::deque<Pending> m_queue;
+    std::deque<Pending> m_queue; // requests before soon judgements, each in turn
     std::optional<Pending> m_current;
     QHash<quint64, Waiter> m_waiters;
+    QSet<quint64> m_soon;                   // soon judgements not decided yet
     QHash<quint64, GuardVerdict> m_decided; // until delivered
     QCache<QString, GuardVerdict> m_verdicts;
     QTimer m_timeLimit;

@@ -124,6 +124,9 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     };
     connect(m_f3dWidget, &F3DWidget::sigLoadFailed, this, hideControls);
 
+    // The files the host may show next are judged once this one is shown.
+    if (options())
+        m_f3dWidget->setAdjacentFiles(options()->property(QStringLiteral("adjacent_files")).toStringList());
     const QString path = options() ? options()->path() : QString();
     if (!m_f3dWidget->load(path, arguments)) {
         hideControls();

@@ -2,7 +2,8 @@
 // file reaches the widget's context only after the guard read it, and only
 // the way the guard read it; while the guard reads, the GUI keeps running, the
 // engine is made and the view shows its background, with a Loading text after
-// a moment; a refusal ends as a failed load, with its reason in the log.
+// a moment; a refusal ends as a failed load, with its reason in the log; the
+// files the host may show next are judged once the view's own has ended.
 
 #include "fixtures.h"
 #include "guardclient.h"
@@ -32,12 +33,14 @@ struct Shown
     std::unique_ptr<QSignalSpy> errors;
     bool accepted = false;
 
-    explicit Shown(const QString &file, const QStringList &args = {}) : view(new F3DWidget(&frame))
+    explicit Shown(const QString &file, const QStringList &args = {}, const QStringList &adjacent = {})
+        : view(new F3DWidget(&frame))
     {
         frame.resize(320, 240);
         view->setGeometry(0, 0, 320, 240);
         loaded = std::make_unique<QSignalSpy>(view, &F3DWidget::sigLoaded);
         errors = std::make_unique<QSignalSpy>(view, &F3DWidget::sigError);
+        view->setAdjacentFiles(adjacent);
         accepted = view->load(file, args);
         frame.show();
     }
@@ -84,6 +87,9 @@ private slots:
     void loadReadsNothingOfTheFile_data();
     void loadReadsNothingOfTheFile();
     void refusalFromMemorySaysSo();
+    void adjacentFilesAreJudgedOnceTheFileEnds_data();
+    void adjacentFilesAreJudgedOnceTheFileEnds();
+    void goneViewEndsItsJudgingAhead();
 
 private:
     QString fakeGuard(const QByteArray &way);
@@ -400,3 +406,78 @@ void TestF3DWidgetGuard::refusalFromMemorySaysSo()
 
 QTEST_MAIN(TestF3DWidgetGuard)
 #include "tst_f3dwidget_guard.moc"
+
+void TestF3DWidgetGuard::adjacentFilesAreJudgedOnceTheFileEnds_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("shown");
+    const QStringList skipCheck{QStringLiteral("--scene.skip_content_check=1")};
+    QTest::newRow("shown") << m_cube << QStringList() << true;
+    QTest::newRow("shown with arguments") << m_cube << skipCheck << true;
+    QTest::newRow("refused by load") << fixtures::writeBytes(m_dir.filePath("notes.txt"), "not a model")
+                                     << skipCheck << false;
+    QTest::newRow("refused by its read") << fixtures::writeBytes(m_dir.filePath("ahead-garbage.stl"), "no mesh here")
+                                         << skipCheck << true;
+}
+
+void TestF3DWidgetGuard::adjacentFilesAreJudgedOnceTheFileEnds()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, args);
+    QFETCH(bool, shown);
+    // The next file, a file the view would refuse by its extension, and a
+    // previous one whose read never ends, so that it is seen if it starts early.
+    const QString next = fixtures::writeAsciiStlCube(m_dir.filePath("ahead-next.stl"));
+    const QString text = fixtures::writeBytes(m_dir.filePath("ahead.txt"), "not a model");
+    const int reads = GuardClientTestAccess::readCount();
+
+    Shown view(file, args, {next, text, m_hang});
+    QCOMPARE(view.accepted, shown);
+    bool judgedEarly = false;
+    QDeadlineTimer deadline(30000);
+    while (view.accepted && !view.ended(0) && !deadline.hasExpired()) {
+        judgedEarly = judgedEarly || GuardClientTestAccess::soonCount() > 0;
+        QTest::qWait(1);
+    }
+    QVERIFY(!judgedEarly);
+    QVERIFY(!view.accepted || view.ended(0));
+    QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 1, 10000);
+    QVERIFY(GuardClientTestAccess::isReading());
+    // The file's own read, the next file's and the hung one's.
+    QCOMPARE(GuardClientTestAccess::readCount(), reads + 3);
+
+    // A step to the next file waits for no read: its verdict is remembered,
+    // and the hung read goes on meanwhile.
+    const qint64 busy = GuardClientTestAccess::processId();
+    Shown stepped(next, args);
+    QVERIFY(stepped.ended(30000));
+    QCOMPARE(stepped.loaded->count(), 1);
+    QCOMPARE(GuardClientTestAccess::readCount(), reads + 3);
+    QCOMPARE(GuardClientTestAccess::processId(), busy);
+}
+
+void TestF3DWidgetGuard::goneViewEndsItsJudgingAhead()
+{
+    auto view = std::make_unique<Shown>(m_cube, QStringList(), QStringList{m_hang});
+    QVERIFY(view->ended(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    QCOMPARE(GuardClientTestAccess::soonCount(), 1);
+    const qint64 busy = GuardClientTestAccess::processId();
+
+    // New neighbours for the view's next file end the old ones' reads.
+    view->view->setAdjacentFiles({});
+    QVERIFY(view->view->load(m_cube, {}));
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+
+    view->view->setAdjacentFiles({m_hang});
+    QVERIFY(view->view->load(m_cube, {}));
+    QTRY_COMPARE_WITH_TIMEOUT(view->loaded->count(), 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    const qint64 again = GuardClientTestAccess::processId();
+    view.reset();
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+}

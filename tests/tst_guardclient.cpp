@@ -1,8 +1,9 @@
 // The host's side of the guard on the real guard program: verdicts and their
 // reasons, what is remembered and by what, the check that comes before a
 // read, guards that cannot be used (all refuse, and are tried again), a
-// guard killed, stopped, cancelled or out of time, the limits from the
-// settings file, and the GUI thread blocked while the guard works.
+// guard killed, stopped, cancelled or out of time, files judged soon (and
+// giving way to requests), the limits from the settings file, and the GUI
+// thread blocked while the guard works.
 
 #include "fixtures.h"
 #include "guardclient.h"
@@ -109,12 +110,6 @@ int zombieChildren()
     return zombies;
 }
 
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    return !stat.open(QIODevice::ReadOnly);
-}
-
 // The data limit of a process in MiB, from /proc/PID/limits; -1 when unknown.
 qint64 heldDataLimitMiB(qint64 pid)
 {
@@ -178,6 +173,14 @@ private slots:
     void restoredTimesDoNotFoolTheMemory();
     void cancelledReadDoesNotHoldUpTheNext();
     void goneReceiverGetsNothing();
+
+    void soonVerdictAnswersTheLaterRequest_data();
+    void soonVerdictAnswersTheLaterRequest();
+    void notWorthAReadIsNotSent_data();
+    void notWorthAReadIsNotSent();
+    void requestDoesNotWaitForASoonRead();
+    void requestJoinsTheSoonReadOfItsFile();
+    void goneOwnerEndsItsSoonRead();
 
     void brokenGuardsRefuseAndAreTriedAgain_data();
     void brokenGuardsRefuseAndAreTriedAgain();
@@ -578,7 +581,7 @@ void TestGuardClient::cancelledReadDoesNotHoldUpTheNext()
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
     QVERIFY(GuardClientTestAccess::processId() != busy);
-    QTRY_VERIFY_WITH_TIMEOUT(processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
     QTest::qWait(100);
     QVERIFY(!hung.answered());
 }
@@ -592,6 +595,131 @@ void TestGuardClient::goneReceiverGetsNothing()
     QVERIFY(waitFor(after));
     QTest::qWait(50);
     QVERIFY(!asked.answered());
+}
+
+void TestGuardClient::soonVerdictAnswersTheLaterRequest_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("timeLimitSeconds");
+    QTest::addColumn<LoadRefusal::Cause>("cause"); // None: read
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("read") << m_cube << 30 << Cause::None << true;
+    QTest::newRow("the library refuses") << fixtures::writeBytes(m_dir.filePath("soon-refused.stl"), "no mesh here")
+                                         << 30 << Cause::LibraryError << true;
+    QTest::newRow("the time limit") << m_hang << 2 << Cause::TimeLimit << false;
+}
+
+void TestGuardClient::soonVerdictAnswersTheLaterRequest()
+{
+    QFETCH(QString, file);
+    QFETCH(int, timeLimitSeconds);
+    QFETCH(LoadRefusal::Cause, cause);
+    QFETCH(bool, remembered);
+    GuardClient::instance().configure(realGuard(timeLimitSeconds));
+
+    QObject owner; // a failed check leaves no read behind for the next test
+    QVERIFY(GuardClient::instance().judgeSoon(jobFor(file), &owner) != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 0, 20000);
+    QVERIFY(GuardClientTestAccess::isIdle());
+
+    const int starts = GuardClientTestAccess::startCount();
+    const int reads = GuardClientTestAccess::readCount();
+    const Asked later = ask(file);
+    if (remembered) {
+        QVERIFY(waitFor(later, 5000));
+        QVERIFY(later->remembered);
+        QCOMPARE(later->refusal.cause, cause);
+        QCOMPARE(later->kind, cause == Cause::None ? Kind::Read : Kind::Refused);
+        QCOMPARE(GuardClientTestAccess::readCount(), reads);
+        QCOMPARE(GuardClientTestAccess::startCount(), starts);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+        QVERIFY(!later.answered());
+        QCOMPARE(GuardClientTestAccess::readCount(), reads + 1);
+        GuardClient::instance().cancel(later.ticket);
+    }
+}
+
+void TestGuardClient::notWorthAReadIsNotSent_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("missing") << m_dir.filePath("missing.stl");
+    QTest::newRow("a folder") << m_dir.path();
+    QTest::newRow("empty") << fixtures::writeBytes(m_dir.filePath("empty.stl"), QByteArray());
+    QTest::newRow("remembered") << m_cube;
+}
+
+void TestGuardClient::notWorthAReadIsNotSent()
+{
+    QFETCH(QString, file);
+    const Asked first = ask(m_cube);
+    QVERIFY(waitFor(first));
+    const int reads = GuardClientTestAccess::readCount();
+    QObject owner;
+    QCOMPARE(GuardClient::instance().judgeSoon(jobFor(file), &owner), quint64(0));
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QCOMPARE(GuardClientTestAccess::readCount(), reads);
+}
+
+void TestGuardClient::requestDoesNotWaitForASoonRead()
+{
+    QObject owner;
+    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    QTest::qWait(100);
+    const qint64 busy = GuardClientTestAccess::processId();
+    const qint64 spare = GuardClientTestAccess::spareProcessId();
+    QVERIFY(spare != 0);
+
+    // Answered long before the 30 s the hung read could still take, by the
+    // spare guard that was ready for it.
+    const Asked next = ask(m_cube);
+    QVERIFY(waitFor(next, 10000));
+    QCOMPARE(next->kind, Kind::Read);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QCOMPARE(GuardClientTestAccess::processId(), spare);
+
+    // The file given way is judged again once nobody waits; its ticket still ends it.
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    QCOMPARE(GuardClientTestAccess::soonCount(), 1);
+    const qint64 again = GuardClientTestAccess::processId();
+    GuardClient::instance().cancel(soon);
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+}
+
+void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
+{
+    GuardClient::instance().configure(realGuard(2));
+    QObject owner;
+    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    const qint64 pid = GuardClientTestAccess::processId();
+    const int reads = GuardClientTestAccess::readCount();
+    const Asked joined = ask(m_hang);
+
+    // Without its soon judgement the read goes on for the request that joined it.
+    GuardClient::instance().cancel(soon);
+    QTest::qWait(200);
+    QVERIFY(GuardClientTestAccess::isReading());
+    QCOMPARE(GuardClientTestAccess::processId(), pid);
+    QVERIFY(waitFor(joined, 10000));
+    QCOMPARE(joined->refusal.cause, Cause::TimeLimit);
+    QCOMPARE(GuardClientTestAccess::readCount(), reads);
+}
+
+void TestGuardClient::goneOwnerEndsItsSoonRead()
+{
+    auto owner = std::make_unique<QObject>();
+    QVERIFY(GuardClient::instance().judgeSoon(jobFor(m_hang), owner.get()) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    const qint64 busy = GuardClientTestAccess::processId();
+    owner.reset();
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()

@@ -14,8 +14,9 @@
 #include <fcntl.h>
 
 // What tests see of the guard client beyond its interface: the running
-// guard's process id (0 when none), whether it is reading a request, how many
-// guards were started, and forgetting every verdict.
+// guard's process id (0 when none) and its spare's, whether it is reading a request, how many
+// guards were started and requests written to them, the soon judgements not
+// decided yet, and forgetting every verdict.
 class GuardClientTestAccess
 {
 public:
@@ -24,8 +25,16 @@ public:
         const GuardClient &client = GuardClient::instance();
         return client.m_process ? client.m_process->processId() : 0;
     }
+    static qint64 spareProcessId()
+    {
+        const GuardClient &client = GuardClient::instance();
+        return client.m_spare ? client.m_spare->processId() : 0;
+    }
     static bool isReading() { return GuardClient::instance().m_current.has_value(); }
     static int startCount() { return GuardClient::instance().m_starts; }
+    static int readCount() { return GuardClient::instance().m_reads; }
+    static int soonCount() { return int(GuardClient::instance().m_soon.size()); }
+    static bool isIdle() { return !isReading() && GuardClient::instance().m_queue.empty(); }
     static void forgetVerdicts() { GuardClient::instance().m_verdicts.clear(); }
 };
 
@@ -103,6 +112,13 @@ inline bool overwriteKeepingTimes(const QString &path, const QByteArray &bytes)
     file.close();
     const struct timespec times[2] = {before.st_atim, before.st_mtim};
     return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
+}
+
+// Whether the process `pid` has ended and was reaped.
+inline bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    return !stat.open(QIODevice::ReadOnly);
 }
 
 // `body` written as an executable file; empty when it could not be written.
