@@ -5,7 +5,9 @@
 // files one after another in a process of its own, a new engine each (the
 // floor), in the same run. A thread with its own connection to the X server
 // grabs the content area every few milliseconds meanwhile and counts the black
-// and the background-only frames between the key and the next model.
+// and the background-only frames between the key and the next model: within
+// the host's hold of the old picture they are flashes, past it the next view's
+// background is what the host means to show.
 // Usage: step_figures [--no-ahead] [--rounds N] [--dwell MS]
 //   --no-ahead  the viewers are not told the files a step goes to next
 //   --rounds    folders stepped through, each new to the guard (3)
@@ -168,7 +170,8 @@ struct Step
     double ms = -1; // key to the model's first frame on screen; -1: not shown
     int grabs = 0;  // screen grabs between the two
     int black = 0;
-    int background = 0;
+    int background = 0;     // within the hold
+    int pastTheCap = 0;     // background-only past it
 };
 
 // One round through `files` (the lead first) in a new window; empty on a failure, said on stderr.
@@ -213,10 +216,11 @@ std::vector<Step> hostRound(ViewerPluginInterface &factory, const PluginFile &pl
         if (waitFramed() && browser.currentFile() == files[i]) {
             step.ms = (framedNs - keyNs) / 1e6;
             // What the screen showed from the key until the model was on it.
+            const qint64 capNs = keyNs + qint64(PreviewBrowser::Start().holdMs) * 1000000;
             for (const ScreenWatch::Grab &grab : watch.between(keyNs, framedNs)) {
                 ++step.grabs;
                 step.black += grab.shown == Shown::Black;
-                step.background += grab.shown == Shown::Background;
+                (grab.ns < capNs ? step.background : step.pastTheCap) += grab.shown == Shown::Background;
             }
         }
         steps.push_back(step);
@@ -273,7 +277,7 @@ int main(int argc, char **argv)
     }
 
     std::vector<std::vector<double>> host(modelCount), floor(modelCount);
-    std::vector<Step> worst(modelCount);
+    std::vector<Step> counted(modelCount);
     for (int round = 0; round < rounds; ++round) {
         // New files each round: the guard remembers its verdicts.
         const QString folder = dir.filePath(QStringLiteral("round-%1").arg(round));
@@ -295,9 +299,10 @@ int main(int argc, char **argv)
             }
             host[i].push_back(steps[i].ms);
             floor[i].push_back(alone[i]);
-            worst[i].grabs += steps[i].grabs;
-            worst[i].black += steps[i].black;
-            worst[i].background += steps[i].background;
+            counted[i].grabs += steps[i].grabs;
+            counted[i].black += steps[i].black;
+            counted[i].background += steps[i].background;
+            counted[i].pastTheCap += steps[i].pastTheCap;
         }
     }
 
@@ -310,29 +315,31 @@ int main(int argc, char **argv)
                .arg(dwellMs)
                .arg(windowSize.width())
                .arg(windowSize.height());
-    out << QString("%1 %2 %3 %4 %5  grabs black background-only\n")
+    out << QString("%1 %2 %3 %4 %5  grabs black background-only (past the hold's cap)\n")
                .arg("file", -18)
                .arg("triangles", 9)
                .arg("host ms", 8)
                .arg("floor ms", 8)
                .arg("ratio", 5);
     double hostTotal = 0, floorTotal = 0;
-    int black = 0, background = 0;
+    int black = 0, background = 0, pastTheCap = 0;
     for (int i = 0; i < modelCount; ++i) {
         const double hostMs = summarize(host[i]).median, floorMs = summarize(floor[i]).median;
         hostTotal += hostMs;
         floorTotal += floorMs;
-        black += worst[i].black;
-        background += worst[i].background;
-        out << QString("%1 %2 %3 %4 %5  %6 %7 %8\n")
+        black += counted[i].black;
+        background += counted[i].background;
+        pastTheCap += counted[i].pastTheCap;
+        out << QString("%1 %2 %3 %4 %5  %6 %7 %8 %9\n")
                    .arg(models[i].name, -18)
                    .arg(models[i].triangles, 9)
                    .arg(hostMs, 8, 'f', 1)
                    .arg(floorMs, 8, 'f', 1)
                    .arg(medianRatio(host[i], floor[i]), 5, 'f', 2)
-                   .arg(worst[i].grabs, 5)
-                   .arg(worst[i].black, 5)
-                   .arg(worst[i].background, 15);
+                   .arg(counted[i].grabs, 5)
+                   .arg(counted[i].black, 5)
+                   .arg(counted[i].background, 15)
+                   .arg(QString("(%1)").arg(counted[i].pastTheCap), 6);
     }
     out << QString("%1 %2 %3 %4 %5\n")
                .arg("total", -18)
@@ -340,10 +347,11 @@ int main(int argc, char **argv)
                .arg(hostTotal, 8, 'f', 1)
                .arg(floorTotal, 8, 'f', 1)
                .arg(hostTotal / floorTotal, 5, 'f', 2);
-    out << QString("goal: at most 1.10 x the floor, no black frame; got %1 x, %2 black and %3 background-only frames "
-                   "of the grabs between a key and the next model\n")
+    out << QString("goal: at most 1.10 x the floor, no black frame; got %1 x; of the grabs between a key and the next "
+                   "model %2 black, %3 background-only within the hold, %4 background-only past its cap\n")
                .arg(hostTotal / floorTotal, 0, 'f', 2)
                .arg(black)
-               .arg(background);
+               .arg(background)
+               .arg(pastTheCap);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "host/viewerbase.h"
 
+#include <QBackingStore>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -32,6 +33,16 @@ QImage opaque(QImage frame)
             line[x] |= 0xff000000u;
     }
     return frame;
+}
+
+// Paints a 3D view at `at` as the screen shows it: its last frame (rendering
+// it would draw it anew), and over it the widgets it holds (a status text, say).
+void paintView(QPainter &painter, QOpenGLWidget *view, const QPoint &at)
+{
+    painter.drawImage(QRect(at, view->size()), opaque(FrameCapture::swappedFrame(view)));
+    for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow())
+            child->render(&painter, at + child->pos());
 }
 
 } // namespace
@@ -176,30 +187,26 @@ QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
 
 QImage FrameCapture::pictureOnScreen(QWidget *area)
 {
+    // The widgets as the window last painted them, from its backing store:
+    // painting them anew takes longer than a step should (a sidebar full of
+    // controls, tens of milliseconds).
+    QBackingStore *store = area->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return QImage();
     const qreal ratio = area->devicePixelRatioF();
     QImage image(area->size() * ratio, QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
-    QList<QOpenGLWidget *> views;
-    QRegion widgets(area->rect());
-    for (QOpenGLWidget *view : area->findChildren<QOpenGLWidget *>()) {
-        if (view->isVisible()) {
-            views << view;
-            widgets -= QRect(view->mapTo(area, QPoint(0, 0)), view->size());
-        }
-    }
     QPainter painter(&image);
-    // The views left out: rendering them would draw each one anew.
-    area->render(&painter, QPoint(), widgets);
-    for (QOpenGLWidget *view : views) {
-        const QPoint at = view->mapTo(area, QPoint(0, 0));
-        painter.drawImage(QRect(at, view->size()), opaque(swappedFrame(view)));
-        // What the view holds (a status text, say) is painted over its frame.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            if (child->isVisible() && !qobject_cast<QOpenGLWidget *>(child))
-                child->render(&painter, at + child->pos());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(QPoint(0, 0), area->size()), *static_cast<const QImage *>(device),
+                      QRect(area->mapTo(area->window(), QPoint(0, 0)) * ratio, area->size() * ratio));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The backing store has holes where the views are.
+    for (QOpenGLWidget *view : area->findChildren<QOpenGLWidget *>()) {
+        if (view->isVisible())
+            paintView(painter, view, view->mapTo(area, QPoint(0, 0)));
     }
-    painter.end();
     return image;
 }
 

@@ -119,7 +119,10 @@ void PreviewWindow::holdPicture(int capMs)
     // picture is held keep that one, and its cap.
     if (!m_viewer || m_drawn != Drawn::Framed)
         return;
-    m_held->setPixmap(QPixmap::fromImage(FrameCapture::pictureOnScreen(m_content)));
+    const QImage picture = FrameCapture::pictureOnScreen(m_content);
+    if (picture.isNull())
+        return;
+    m_held->setPixmap(QPixmap::fromImage(picture));
     m_held->setGeometry(m_content->geometry());
     m_held->show();
     m_holdCap.start(capMs);

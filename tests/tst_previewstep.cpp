@@ -179,11 +179,11 @@ private:
 void TestPreviewStep::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    // The plugin with its guard in a folder of this test's, its sidebar hidden:
-    // the 3D view fills the content area.
+    // The plugin with its guard in a folder of this test's, its sidebar shown:
+    // the held picture has widgets and a 3D view.
     const QString plugin = copyPluginFolder(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
     QVERIFY(!plugin.isEmpty());
-    QSettings(m_dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", false);
+    QSettings(m_dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", true);
     m_plugin = std::make_unique<PluginFile>(plugin);
     QString error;
     QVERIFY2(m_plugin->readMetadata(&error), qPrintable(error));
