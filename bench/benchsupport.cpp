@@ -9,6 +9,7 @@
 #include <f3d/scene.h>
 #include <f3d/window.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace benchsupport {
@@ -40,6 +42,53 @@ std::vector<Sample> writeSamples(const QString &folder)
         if (sample.file.isEmpty())
             return {};
     return samples;
+}
+
+QString writeGlbGrid(const QString &path, int triangles)
+{
+    const int n = qMax(1, int(std::ceil(std::sqrt(triangles / 2.0))));
+    const int side = n + 1;
+    QByteArray bin;
+    QDataStream out(&bin, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j)
+            out << float(i) / n << float(j) / n << 0.05f * std::sin(6.f * i / n) * std::cos(6.f * j / n);
+    const qint64 positionBytes = bin.size();
+    const auto vertex = [side](int i, int j) { return quint32(i * side + j); };
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            out << vertex(i, j) << vertex(i + 1, j) << vertex(i + 1, j + 1) << vertex(i, j) << vertex(i + 1, j + 1)
+                << vertex(i, j + 1);
+    const qint64 indexCount = qint64(6) * n * n;
+    QByteArray json = QStringLiteral(
+                          R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+                          R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)"
+                          R"("buffers":[{"byteLength":%1}],)"
+                          R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":%2,"target":34962},)"
+                          R"({"buffer":0,"byteOffset":%2,"byteLength":%3,"target":34963}],)"
+                          R"("accessors":[{"bufferView":0,"componentType":5126,"count":%4,"type":"VEC3",)"
+                          R"("min":[0,0,-0.05],"max":[1,1,0.05]},)"
+                          R"({"bufferView":1,"componentType":5125,"count":%5,"type":"SCALAR"}]})")
+                          .arg(bin.size())
+                          .arg(positionBytes)
+                          .arg(bin.size() - positionBytes)
+                          .arg(qint64(side) * side)
+                          .arg(indexCount)
+                          .toUtf8();
+    // Chunks are 4-byte aligned: the JSON with spaces, the buffer with zeros.
+    json.append(QByteArray((4 - json.size() % 4) % 4, ' '));
+    bin.append(QByteArray((4 - bin.size() % 4) % 4, '\0'));
+    QByteArray glb;
+    QDataStream file(&glb, QIODevice::WriteOnly);
+    file.setByteOrder(QDataStream::LittleEndian);
+    file << quint32(0x46546C67) << quint32(2) << quint32(12 + 8 + json.size() + 8 + bin.size());
+    file << quint32(json.size()) << quint32(0x4E4F534A);
+    file.writeRawData(json.constData(), int(json.size()));
+    file << quint32(bin.size()) << quint32(0x004E4942);
+    file.writeRawData(bin.constData(), int(bin.size()));
+    return fixtures::writeBytes(path, glb);
 }
 
 Figures summarize(std::vector<double> values)

@@ -30,6 +30,11 @@ struct Sample
 // Writes them into `folder`; empty when one could not be written.
 std::vector<Sample> writeSamples(const QString &folder);
 
+// Binary glTF (.glb) of the same waved grid as fixtures::writeBinaryStlGrid,
+// indexed: (at least) `triangles` triangles. Answers `path`, or an empty
+// string when it could not be written.
+QString writeGlbGrid(const QString &path, int triangles);
+
 // Minimum and median (the upper one of an even count); zeros for no values.
 Figures summarize(std::vector<double> values);
 // The median of a[i] / b[i]: pair by pair, so that a drift of the machine's

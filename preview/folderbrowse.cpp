@@ -135,6 +135,20 @@ int stepped(int index, int count, Step step)
     return qBound(0, index, count - 1);
 }
 
+QStringList adjacentFiles(const Listing &listing)
+{
+    const int count = int(listing.files.size());
+    if (listing.index < 0 || listing.index >= count)
+        return {};
+    QStringList files;
+    for (const Step step : {Step::Next, Step::Previous}) {
+        const int target = stepped(listing.index, count, step);
+        if (target != listing.index)
+            files << listing.files[target];
+    }
+    return files;
+}
+
 QString windowTitle(const QString &file, int index, int count)
 {
     if (file.isEmpty() || index < 0 || count <= 0)

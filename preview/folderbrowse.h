@@ -45,6 +45,10 @@ std::optional<Step> stepForKey(int key, Qt::KeyboardModifiers modifiers);
 // -1 when there are no files.
 int stepped(int index, int count, Step step);
 
+// The files a step from `listing`'s file goes to next, for the viewer to judge
+// ahead: the next file first, then the previous one; none at the ends' sides.
+QStringList adjacentFiles(const Listing &listing);
+
 // "NAME (3 / 42) - solidpane-preview", the place counted from 1; the program's
 // name alone when no file is shown.
 QString windowTitle(const QString &file, int index, int count);

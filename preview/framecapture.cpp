@@ -2,6 +2,7 @@
 
 #include "host/viewerbase.h"
 
+#include <QBackingStore>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLFramebufferObject>
@@ -16,46 +17,32 @@ constexpr int quietMs = 150;
 // Frames still coming after this many are an animation's, not refinements.
 constexpr int maxRefiningFrames = 10;
 
-// The frame a 3D view last swapped, read as it is (grabFramebuffer() draws the
-// view anew). The GL bindings are put back, as the view's renderer keeps its
-// own record of them.
-QImage swappedFrame(QOpenGLWidget *view)
-{
-    view->makeCurrent();
-    QOpenGLContext *context = view->context();
-    if (!context) {
-        view->doneCurrent();
-        return QImage();
-    }
-    QOpenGLExtraFunctions *gl = context->extraFunctions();
-    GLint readBinding = 0, drawBinding = 0;
-    gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
-    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
-    gl->glDisable(GL_SCISSOR_TEST);
-    const QSize size = view->size() * view->devicePixelRatioF();
-    QImage image;
-    {
-        // The view's framebuffer may be multisampled: resolved into a plain one first.
-        QOpenGLFramebufferObject resolved(size);
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
-        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.handle());
-        gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        image = resolved.toImage();
-    }
-    if (scissor)
-        gl->glEnable(GL_SCISSOR_TEST);
-    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
-    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding));
-    view->doneCurrent();
-    return image;
-}
-
 bool sameColours(const QImage &a, const QImage &b)
 {
     return !a.isNull() && a.size() == b.size() &&
            a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+}
+
+// The screen shows a frame's colours as they are, whatever its alpha says.
+QImage opaque(QImage frame)
+{
+    frame.reinterpretAsFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < frame.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+        for (int x = 0; x < frame.width(); ++x)
+            line[x] |= 0xff000000u;
+    }
+    return frame;
+}
+
+// Paints a 3D view at `at` as the screen shows it: its last frame (rendering
+// it would draw it anew), and over it the widgets it holds (a status text, say).
+void paintView(QPainter &painter, QOpenGLWidget *view, const QPoint &at)
+{
+    painter.drawImage(QRect(at, view->size()), opaque(FrameCapture::swappedFrame(view)));
+    for (QWidget *child : view->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && !child->isWindow())
+            child->render(&painter, at + child->pos());
 }
 
 } // namespace
@@ -161,6 +148,65 @@ QImage FrameCapture::grabWindow() const
             painter.drawImage(QRect(view->mapTo(m_window, QPoint(0, 0)), view->size()), view->grabFramebuffer());
     }
     painter.end();
+    return image;
+}
+
+QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
+{
+    // The GL bindings are put back, as the view's renderer keeps its own record of them.
+    view->makeCurrent();
+    QOpenGLContext *context = view->context();
+    if (!context) {
+        view->doneCurrent();
+        return QImage();
+    }
+    QOpenGLExtraFunctions *gl = context->extraFunctions();
+    GLint readBinding = 0, drawBinding = 0;
+    gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
+    gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
+    gl->glDisable(GL_SCISSOR_TEST);
+    const QSize size = view->size() * view->devicePixelRatioF();
+    QImage image;
+    {
+        // The view's framebuffer may be multisampled: resolved into a plain one first.
+        QOpenGLFramebufferObject resolved(size);
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
+        gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.handle());
+        gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        image = resolved.toImage();
+    }
+    if (scissor)
+        gl->glEnable(GL_SCISSOR_TEST);
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding));
+    view->doneCurrent();
+    return image;
+}
+
+QImage FrameCapture::pictureOnScreen(QWidget *area)
+{
+    // The widgets as the window last painted them, from its backing store:
+    // painting them anew takes longer than a step should (a sidebar full of
+    // controls, tens of milliseconds).
+    QBackingStore *store = area->window()->backingStore();
+    QPaintDevice *device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return QImage();
+    const qreal ratio = area->devicePixelRatioF();
+    QImage image(area->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QRect(QPoint(0, 0), area->size()), *static_cast<const QImage *>(device),
+                      QRect(area->mapTo(area->window(), QPoint(0, 0)) * ratio, area->size() * ratio));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The backing store has holes where the views are.
+    for (QOpenGLWidget *view : area->findChildren<QOpenGLWidget *>()) {
+        if (view->isVisible())
+            paintView(painter, view, view->mapTo(area, QPoint(0, 0)));
+    }
     return image;
 }
 

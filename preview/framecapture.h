@@ -28,6 +28,13 @@ public:
 
     // Whether an image shows more than one colour.
     static bool hasContent(const QImage &image);
+    // The frame a 3D view last swapped, read as it is (grabFramebuffer() draws
+    // the view anew); null without a context.
+    static QImage swappedFrame(QOpenGLWidget *view);
+    // What the screen shows of `area`: its widgets as the window last painted
+    // them, its 3D views' last frames as they were swapped (not drawn anew).
+    // Null when the window's backing store is not an image.
+    static QImage pictureOnScreen(QWidget *area);
     // When the first frame with content was swapped (the host's load clock,
     // nanoseconds), or -1 before it.
     qint64 contentNs() const;

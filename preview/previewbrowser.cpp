@@ -142,7 +142,8 @@ void PreviewBrowser::showCurrent()
         return;
     const QString file = m_listing.files[m_listing.index];
     // A viewer still loading or waiting for its guard goes at once; its guard
-    // read is cancelled with it.
+    // read is cancelled with it. Its picture stays until the next one's.
+    m_window.holdPicture(m_start.holdMs);
     m_window.releaseViewer();
     m_shown = file;
     m_window.setWindowTitle(folderbrowse::windowTitle(file, m_listing.index, count));
@@ -153,7 +154,8 @@ void PreviewBrowser::showCurrent()
         refuse(file, QStringLiteral("the plugin made no viewer"));
         return;
     }
-    m_window.hostViewer(viewer, file, m_start.theme, m_start.dpr, m_start.pluginArgs);
+    m_window.hostViewer(viewer, file, m_start.theme, m_start.dpr, m_start.pluginArgs,
+                        m_start.judgeAhead ? folderbrowse::adjacentFiles(m_listing) : QStringList());
     // The first viewer sizes the window when no size was given.
     if (!m_start.windowSize.isValid()) {
         m_start.windowSize = m_window.sizeForContent(viewer->getContentSize());

@@ -24,13 +24,19 @@ class PreviewBrowser : public QObject
 public:
     // What every viewer gets (the start theme and ratio and the plugin
     // arguments), and the window's size: invalid for the first viewer's
-    // preferred size.
+    // preferred size. With `judgeAhead` each viewer is told the files a step
+    // goes to next. A step keeps the file shown on screen until the next one
+    // has drawn its model, for `holdMs` at most: the wait after which the 3D
+    // view says "Loading NAME", so that a wait long enough to explain is
+    // explained and a shorter one goes from picture to picture.
     struct Start
     {
         previewtheme::Theme theme = previewtheme::Light;
         double dpr = 0;
         QStringList pluginArgs;
         QSize windowSize;
+        bool judgeAhead = true;
+        int holdMs = 400;
     };
 
     // `out` takes what is shown, `err` the refusals.

@@ -1,6 +1,7 @@
 #include "previewwindow.h"
 
 #include "bytenames.h"
+#include "framecapture.h"
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
 
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QOpenGLWidget>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -35,6 +38,16 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
     m_status->setContentsMargins(6, 2, 6, 2);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
+
+    // Above the content area, as the last child; not opaque to the window's
+    // painting, so that the views below it still draw their frames.
+    m_held = new QLabel(this);
+    m_held->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_held->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_held->hide();
+    m_content->installEventFilter(this);
+    m_holdCap.setSingleShot(true);
+    connect(&m_holdCap, &QTimer::timeout, this, &PreviewWindow::dropPicture);
 
     auto *copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, [this] {
@@ -101,6 +114,65 @@ void PreviewWindow::releaseViewer()
     m_options.reset();
 }
 
+void PreviewWindow::holdPicture(int capMs)
+{
+    // A viewer still loading has no finished picture: steps made while a
+    // picture is held keep that one, and its cap.
+    if (!m_viewer || m_drawn != Drawn::Framed)
+        return;
+    const QImage picture = FrameCapture::pictureOnScreen(m_content);
+    if (picture.isNull())
+        return;
+    m_held->setPixmap(QPixmap::fromImage(picture));
+    m_held->setGeometry(m_content->geometry());
+    m_held->show();
+    m_holdCap.start(capMs);
+}
+
+bool PreviewWindow::holdsPicture() const
+{
+    return m_held->isVisible();
+}
+
+void PreviewWindow::dropPicture()
+{
+    m_holdCap.stop();
+    m_held->hide();
+    m_held->clear();
+}
+
+void PreviewWindow::onViewFrame(QOpenGLWidget *view)
+{
+    if (m_drawn == Drawn::Framed)
+        return;
+    // Its model, drawn in more than one colour; or what the viewer reported
+    // instead, which it shows over its background.
+    if (m_drawn == Drawn::Nothing && !m_outcomeReported && !FrameCapture::hasContent(FrameCapture::swappedFrame(view)))
+        return;
+    // Drawn under the held picture: the picture goes, and the frame that
+    // follows shows the view.
+    if (m_held->isVisible()) {
+        m_drawn = Drawn::Held;
+        dropPicture();
+        return;
+    }
+    viewerDrawn();
+}
+
+void PreviewWindow::viewerDrawn()
+{
+    dropPicture();
+    m_drawn = Drawn::Framed;
+    emit viewerFramed();
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        m_held->setGeometry(m_content->geometry());
+    return QWidget::eventFilter(watched, event);
+}
+
 QWidget *PreviewWindow::viewerParent() const
 {
     return m_content;
@@ -122,9 +194,12 @@ QString PreviewWindow::statusText() const
 }
 
 void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewtheme::Theme theme, double dpr,
-                               const QStringList &pluginArgs)
+                               const QStringList &pluginArgs, const QStringList &adjacentFiles)
 {
     m_viewer = viewer;
+    m_viewCount = -1;
+    m_loadAnswered = m_outcomeReported = false;
+    m_drawn = Drawn::Nothing;
     m_file = file;
     m_options = std::make_unique<ViewOptions>();
     ViewOptionsPrivate *record = m_options->record();
@@ -136,6 +211,8 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
     record->dpr = dpr > 0 ? dpr : devicePixelRatioF();
     if (!pluginArgs.isEmpty())
         record->properties.insert(QStringLiteral("plugin_cmd"), pluginArgs);
+    if (!adjacentFiles.isEmpty())
+        record->properties.insert(QStringLiteral("adjacent_files"), adjacentFiles);
 
     connect(viewer, &ViewerBase::sigCommand, this, &PreviewWindow::onCommand);
     m_contentLayout->addWidget(viewer);
@@ -146,6 +223,14 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
     base->loadStart = skimo::monotonicNanoseconds();
     // The viewer fills its own main layout; the tool bar's layout takes its tools.
     skimo::ViewerAccess::load(viewer, base->layout, m_toolLayout);
+
+    // The views the viewer made: their frames tell when it has drawn what it shows.
+    const QList<QOpenGLWidget *> views = viewer->findChildren<QOpenGLWidget *>();
+    for (QOpenGLWidget *view : views)
+        connect(view, &QOpenGLWidget::frameSwapped, this, [this, view] { onViewFrame(view); });
+    m_viewCount = int(views.size());
+    if (m_loadAnswered && m_viewCount == 0)
+        viewerDrawn();
 }
 
 void PreviewWindow::onCommand(int type, const QVariant &data)
@@ -154,8 +239,14 @@ void PreviewWindow::onCommand(int type, const QVariant &data)
     if (type == ViewerBase::LoadState) {
         const bool ok = data.toInt() == ViewerBase::LoadSucceeded;
         setStatus(ok ? QStringLiteral("Loaded %1").arg(fileName) : QStringLiteral("Could not load %1").arg(fileName));
+        m_loadAnswered = true;
+        m_outcomeReported = m_outcomeReported || !ok;
+        // Without a 3D view the widgets show the outcome as they paint.
+        if (m_viewCount == 0 && m_drawn != Drawn::Framed)
+            viewerDrawn();
         emit loadFinished(ok);
     } else if (type == ViewerBase::ShowMessage) {
+        m_outcomeReported = true;
         setStatus(data.toString());
         emit messageShown(data.toString());
     }

@@ -1,16 +1,22 @@
 // The preview host's parts without the plugin's code: its command line, the
 // plugin file lookup and metadata reading, and the window's side of the host
-// contract, played against a viewer of this test's own.
+// contract (with the files a step goes to next), played against a viewer of
+// this test's own.
 
+#include "fixtures.h"
+#include "folderbrowse.h"
 #include "host/viewerbase.h"
+#include "host/viewerplugininterface.h"
 #include "host/viewoptions.h"
 #include "pluginfile.h"
 #include "pluginfolder.h"
 #include "previewargs.h"
+#include "previewbrowser.h"
 #include "previewwindow.h"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -55,6 +61,20 @@ protected:
     }
 };
 
+class RecordingFactory : public ViewerPluginInterface
+{
+public:
+    QList<QPointer<RecordingViewer>> made;
+
+    ViewerBase *createViewer(QWidget *parent) override
+    {
+        auto *viewer = new RecordingViewer;
+        viewer->setParent(parent);
+        made << viewer;
+        return viewer;
+    }
+};
+
 // A window that hosts one recording viewer.
 struct Hosted
 {
@@ -93,6 +113,10 @@ private slots:
     void filesThatAreNoViewerPlugin_data();
     void filesThatAreNoViewerPlugin();
     void windowHostsTheViewer();
+    void adjacentFilesOfAListing_data();
+    void adjacentFilesOfAListing();
+    void viewersAreToldTheAdjacentFiles_data();
+    void viewersAreToldTheAdjacentFiles();
     void loadStatesAndMessagesReachTheStatusLine();
     void copyKeyReachesTheViewer();
     void paletteAndScreenChangesAreForwarded();
@@ -309,6 +333,63 @@ void TestPreviewUnits::windowHostsTheViewer()
     QVERIFY(destroyed);
 }
 
+void TestPreviewUnits::adjacentFilesOfAListing_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QStringList>("adjacent");
+    const QStringList three{"/m/a.stl", "/m/b.stl", "/m/c.stl"};
+    QTest::newRow("middle: next, then previous") << three << 1 << QStringList{"/m/c.stl", "/m/a.stl"};
+    QTest::newRow("first") << three << 0 << QStringList{"/m/b.stl"};
+    QTest::newRow("last") << three << 2 << QStringList{"/m/b.stl"};
+    QTest::newRow("one file") << QStringList{"/m/a.stl"} << 0 << QStringList();
+    QTest::newRow("nothing shown") << three << -1 << QStringList();
+    QTest::newRow("index past the end") << three << 3 << QStringList();
+}
+
+void TestPreviewUnits::adjacentFilesOfAListing()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, index);
+    QFETCH(QStringList, adjacent);
+    QCOMPARE(folderbrowse::adjacentFiles({files, index}), adjacent);
+}
+
+void TestPreviewUnits::viewersAreToldTheAdjacentFiles_data()
+{
+    QTest::addColumn<bool>("judgeAhead");
+    QTest::newRow("judging ahead") << true;
+    QTest::newRow("not judging ahead") << false;
+}
+
+void TestPreviewUnits::viewersAreToldTheAdjacentFiles()
+{
+    QFETCH(bool, judgeAhead);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList files;
+    for (const char *name : {"1.stl", "2.stl", "3.stl"})
+        files << fixtures::writeAsciiStlCube(dir.filePath(name));
+    PluginFile plugin(SOLIDPANE_PLUGIN);
+    QString error;
+    QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    PreviewWindow window;
+    RecordingFactory factory;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    PreviewBrowser browser(window, factory, plugin, {previewtheme::Light, 1, {}, QSize(300, 200), judgeAhead},
+                           outStream, errStream);
+    // Each viewer as it is made, whatever becomes of it later.
+    const auto adjacentOfLast = [&] {
+        return factory.made.last()->options()->property("adjacent_files");
+    };
+    QVERIFY(browser.open(files[1]));
+    QCOMPARE(adjacentOfLast(), judgeAhead ? QVariant(QStringList{files[2], files[0]}) : QVariant());
+    browser.step(folderbrowse::Step::Next);
+    QTRY_COMPARE(factory.made.size(), 2);
+    QCOMPARE(adjacentOfLast(), judgeAhead ? QVariant(QStringList{files[1]}) : QVariant());
+}
+
 void TestPreviewUnits::loadStatesAndMessagesReachTheStatusLine()
 {
     Hosted hosted;
@@ -321,6 +402,7 @@ void TestPreviewUnits::loadStatesAndMessagesReachTheStatusLine()
     QCOMPARE(finished.first().first().toBool(), false);
     QCOMPARE(window.statusText(), QString("Could not load model.bad"));
     QVERIFY(!viewer->options()->property("plugin_cmd").isValid());
+    QVERIFY(!viewer->options()->property("adjacent_files").isValid());
     // No start ratio: the screen's.
     QCOMPARE(viewer->options()->dpr(), window.devicePixelRatioF());
 

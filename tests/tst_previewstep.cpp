@@ -1,0 +1,321 @@
+// A step in the preview host as the screen shows it, with the real plugin
+// file: the file shown stays on screen until the next file's model is drawn,
+// through steps made in a row and drops; past the hold's cap the next view's
+// background and its "Loading" text show.
+
+#include "fixtures.h"
+#include "framecapture.h"
+#include "host/viewerbase.h"
+#include "host/viewerplugininterface.h"
+#include "malformed.h"
+#include "pluginfile.h"
+#include "pluginhost.h"
+#include "previewbrowser.h"
+#include "previewtheme.h"
+#include "previewwindow.h"
+
+#include <QMimeData>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QScreen>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using previewtheme::Theme;
+
+// What the screen shows of a widget.
+QImage onScreen(QWidget *widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// How many pixels of two pictures of one size differ.
+int differingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + b.width() * b.height();
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += (a.pixel(x, y) & RGB_MASK) != (b.pixel(x, y) & RGB_MASK);
+    return count;
+}
+
+QRgb dominantColour(const QImage &image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y) & RGB_MASK];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    }
+    return best;
+}
+
+// The content area as the screen shows it, taken every few milliseconds and
+// at each frame of the window's 3D views, each picture marked with whether the
+// window had said by then that the hosted viewer's frame is on screen.
+class ScreenRecord : public QObject
+{
+public:
+    struct Shot
+    {
+        qint64 ms;
+        bool framed;
+        QImage image;
+    };
+    QList<Shot> shots;
+
+    explicit ScreenRecord(PreviewWindow &window) : m_window(window)
+    {
+        connect(&window, &PreviewWindow::viewerFramed, this, [this] { m_framed = true; });
+        m_tick.setInterval(5);
+        connect(&m_tick, &QTimer::timeout, this, &ScreenRecord::take);
+        m_clock.start();
+        m_tick.start();
+    }
+
+private:
+    void take()
+    {
+        // The views of a viewer made since the last picture give theirs too.
+        for (QOpenGLWidget *view : m_window.findChildren<QOpenGLWidget *>()) {
+            if (!m_watched.contains(view)) {
+                m_watched << view;
+                connect(view, &QOpenGLWidget::frameSwapped, this, &ScreenRecord::take);
+            }
+        }
+        shots.append({m_clock.elapsed(), m_framed, onScreen(m_window.viewerParent())});
+    }
+
+    PreviewWindow &m_window;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    QList<QPointer<QOpenGLWidget>> m_watched;
+    bool m_framed = false;
+};
+
+void dropOn(QWidget *window, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint centre = window->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+}
+
+} // namespace
+
+class TestPreviewStep : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void stepKeepsThePictureUntilTheNextFrame_data();
+    void stepKeepsThePictureUntilTheNextFrame();
+    void pastTheCapTheNextViewShowsItsBackground_data();
+    void pastTheCapTheNextViewShowsItsBackground();
+
+private:
+    // A window stepping through this test's plugin's viewers.
+    struct Stepping
+    {
+        PreviewWindow window;
+        QString out, err;
+        QTextStream outStream{&out}, errStream{&err};
+        PreviewBrowser browser;
+        QSignalSpy framed{&window, &PreviewWindow::viewerFramed};
+
+        Stepping(ViewerPluginInterface &factory, const PluginFile &plugin, int holdMs)
+            : browser(window, factory, plugin,
+                      PreviewBrowser::Start{previewtheme::themeOf(QApplication::palette()), 0, {}, QSize(480, 360),
+                                            true, holdMs},
+                      outStream, errStream)
+        {
+        }
+        // Opens `file` and waits until its model is on screen and has stopped changing.
+        bool openShown(const QString &file)
+        {
+            if (!browser.open(file))
+                return false;
+            window.show();
+            if (!QTest::qWaitForWindowExposed(&window) || !waitFramed())
+                return false;
+            QApplication::setActiveWindow(&window);
+            QTest::qWait(300);
+            framed.clear();
+            return true;
+        }
+        bool waitFramed() { return !framed.isEmpty() || framed.wait(60000); }
+        void press(int key) { QTest::keyClick(window.viewer()->focusWidget(), Qt::Key(key)); }
+    };
+
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<PluginFile> m_plugin;
+    ViewerPluginInterface *m_factory = nullptr;
+};
+
+void TestPreviewStep::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    // The plugin with its guard in a folder of this test's, its sidebar shown:
+    // the held picture has widgets and a 3D view.
+    const QString plugin = copyPluginFolder(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
+    QVERIFY(!plugin.isEmpty());
+    QSettings(m_dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", true);
+    m_plugin = std::make_unique<PluginFile>(plugin);
+    QString error;
+    QVERIFY2(m_plugin->readMetadata(&error), qPrintable(error));
+    m_factory = m_plugin->factory(&error);
+    QVERIFY2(m_factory, qPrintable(error));
+
+    // Two models that look nothing alike, and between them in "slow" a file
+    // the guard reads for longer than the test looks.
+    QDir dir(m_dir.path());
+    QVERIFY(dir.mkpath("quick") && dir.mkpath("slow"));
+    for (const char *folder : {"quick", "slow"}) {
+        QVERIFY(!fixtures::writeAsciiStlCube(file(QString("%1/1-cube.stl").arg(folder))).isEmpty());
+        QVERIFY(!fixtures::writeGltfWithCameras(file(QString("%1/3-assembly.gltf").arg(folder))).isEmpty());
+    }
+    // A chunk length past the end sends the 3DS reader seeking for ever.
+    QVERIFY(!malformed::writeOpeningNoise(file("slow/2-hang.3ds"), 7).isEmpty());
+}
+
+void TestPreviewStep::cleanupTestCase()
+{
+    QApplication::setPalette(previewtheme::palette(Theme::Light));
+}
+
+void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("move"); // "key", "two keys": the first to a file still loading, "drop"
+    QTest::newRow("step key") << "quick" << "key";
+    QTest::newRow("steps in a row over a file still loading") << "slow" << "two keys";
+    QTest::newRow("dropped file") << "quick" << "drop";
+}
+
+void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, move);
+    // A cap longer than any load: only the next model's frame ends the hold.
+    Stepping s(*m_factory, *m_plugin, 60000);
+    QVERIFY(s.openShown(file(folder + "/1-cube.stl")));
+    const QImage before = onScreen(s.window.viewerParent());
+    QVERIFY(FrameCapture::hasContent(before));
+    const QPointer<ViewerBase> first = s.window.viewer();
+
+    QPointer<ViewerBase> between;
+    {
+        ScreenRecord record(s.window);
+        if (move == "drop") {
+            dropOn(&s.window, file(folder + "/3-assembly.gltf"));
+        } else {
+            s.press(Qt::Key_Right);
+            if (move == "two keys") {
+                QTRY_VERIFY(s.window.viewer() != first);
+                between = s.window.viewer();
+                QTest::qWait(50);
+                s.press(Qt::Key_Right);
+            }
+        }
+        // The title changes at once; the old viewer is gone.
+        QTRY_COMPARE(s.browser.currentFile(), file(folder + "/3-assembly.gltf"));
+        QVERIFY(s.window.windowTitle().startsWith("3-assembly.gltf"));
+        QVERIFY(!first && !between);
+        // The next view draws its model under the held picture.
+        QVERIFY(s.waitFramed());
+        QTest::qWait(50);
+
+        int held = 0;
+        for (const ScreenRecord::Shot &shot : std::as_const(record.shots)) {
+            if (shot.framed) {
+                // From here the next model.
+                QVERIFY2(FrameCapture::hasContent(shot.image) && differingPixels(shot.image, before) > 0,
+                         qPrintable(QString("at %1 ms").arg(shot.ms)));
+            } else {
+                QVERIFY2(differingPixels(shot.image, before) == 0,
+                         qPrintable(QString("at %1 ms: %2 pixels of another picture")
+                                        .arg(shot.ms)
+                                        .arg(differingPixels(shot.image, before))));
+                ++held;
+            }
+        }
+        QVERIFY(held > 0);
+        QVERIFY(record.shots.last().framed);
+    }
+    QVERIFY(!s.window.holdsPicture());
+    QVERIFY2(s.err.isEmpty(), qPrintable(s.err));
+}
+
+void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground_data()
+{
+    QTest::addColumn<int>("theme");
+    QTest::newRow("light") << int(Theme::Light);
+    QTest::newRow("dark") << int(Theme::Dark);
+}
+
+void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground()
+{
+    QFETCH(int, theme);
+    QApplication::setPalette(previewtheme::palette(Theme(theme)));
+    const QRgb background = previewtheme::palette(Theme(theme)).color(QPalette::Window).rgb() & RGB_MASK;
+    constexpr int capMs = 1000;
+    Stepping s(*m_factory, *m_plugin, capMs);
+    QVERIFY(s.openShown(file("slow/1-cube.stl")));
+    const QImage before = onScreen(s.window.viewerParent());
+
+    ScreenRecord record(s.window);
+    QElapsedTimer waited;
+    waited.start();
+    s.press(Qt::Key_Right);
+    QTRY_COMPARE(s.browser.currentFile(), file("slow/2-hang.3ds"));
+    QVERIFY(s.window.windowTitle().startsWith("2-hang.3ds"));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.window.holdsPicture(), 2 * capMs);
+    QVERIFY(waited.elapsed() >= capMs * 95 / 100);
+    QTest::qWait(100);
+
+    // Until the cap the old picture, then the view's background with its text.
+    int held = 0;
+    for (const ScreenRecord::Shot &shot : std::as_const(record.shots)) {
+        if (shot.ms < capMs * 9 / 10) {
+            QVERIFY2(differingPixels(shot.image, before) == 0, qPrintable(QString("at %1 ms").arg(shot.ms)));
+            ++held;
+        }
+    }
+    QVERIFY(held > 0);
+    const QImage after = onScreen(s.window.viewerParent());
+    QCOMPARE(dominantColour(after), background);
+    QVERIFY(FrameCapture::hasContent(after));
+    QWidget *panel = nullptr;
+    for (QWidget *widget : s.window.viewer()->findChildren<QWidget *>())
+        if (qstrcmp(widget->metaObject()->className(), "StatusPanel") == 0)
+            panel = widget;
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(!s.framed.count());
+}
+
+QTEST_MAIN(TestPreviewStep)
+#include "tst_previewstep.moc"
