@@ -18,6 +18,8 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <utility>
+
 PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
@@ -47,7 +49,10 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
     m_held->hide();
     m_content->installEventFilter(this);
     m_holdCap.setSingleShot(true);
-    connect(&m_holdCap, &QTimer::timeout, this, &PreviewWindow::dropPicture);
+    connect(&m_holdCap, &QTimer::timeout, this, [this] {
+        dropPicture();
+        deleteLeavingViewer();
+    });
 
     auto *copy = new QShortcut(QKeySequence::Copy, this);
     connect(copy, &QShortcut::activated, this, [this] {
@@ -103,15 +108,41 @@ void PreviewWindow::dropEvent(QDropEvent *event)
 
 PreviewWindow::~PreviewWindow()
 {
+    deleteLeavingViewer();
+    dropPicture();
     releaseViewer();
 }
 
 void PreviewWindow::releaseViewer()
 {
+    deleteLeavingViewer();
+    // Only a viewer that has drawn is kept a moment: one still loading may
+    // have the guard busy with its file.
+    if (m_viewer && m_drawn == Drawn::Framed && m_held->isVisible()) {
+        m_viewer->hide();
+        for (const QPointer<QWidget> &tool : std::as_const(m_viewerTools))
+            if (tool)
+                tool->hide();
+        disconnect(m_viewer, nullptr, this, nullptr);
+        for (QOpenGLWidget *view : m_viewer->findChildren<QOpenGLWidget *>())
+            disconnect(view, nullptr, this, nullptr);
+        m_leaving = std::exchange(m_viewer, nullptr);
+        m_leavingOptions = std::move(m_options);
+        m_viewerTools.clear();
+        return;
+    }
     // The host deletes viewers through QWidget: their destructor is not public.
     delete static_cast<QWidget *>(m_viewer.data());
     m_viewer = nullptr;
     m_options.reset();
+    m_viewerTools.clear();
+}
+
+void PreviewWindow::deleteLeavingViewer()
+{
+    delete static_cast<QWidget *>(m_leaving.data());
+    m_leaving = nullptr;
+    m_leavingOptions.reset();
 }
 
 void PreviewWindow::holdPicture(int capMs)
@@ -164,6 +195,9 @@ void PreviewWindow::viewerDrawn()
     dropPicture();
     m_drawn = Drawn::Framed;
     emit viewerFramed();
+    // Not from inside the frame that showed the next viewer.
+    if (m_leaving)
+        QTimer::singleShot(0, this, &PreviewWindow::deleteLeavingViewer);
 }
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
@@ -222,7 +256,11 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
     base->options = m_options.get();
     base->loadStart = skimo::monotonicNanoseconds();
     // The viewer fills its own main layout; the tool bar's layout takes its tools.
+    const int toolsBefore = m_toolLayout->count();
     skimo::ViewerAccess::load(viewer, base->layout, m_toolLayout);
+    for (int i = toolsBefore; i < m_toolLayout->count(); ++i)
+        if (QWidget *tool = m_toolLayout->itemAt(i)->widget())
+            m_viewerTools.append(tool);
 
     // The views the viewer made: their frames tell when it has drawn what it shows.
     const QList<QOpenGLWidget *> views = viewer->findChildren<QOpenGLWidget *>();

@@ -10,6 +10,7 @@
 #include "folderbrowse.h"
 #include "previewtheme.h"
 
+#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -46,7 +47,10 @@ public:
                     const QStringList &pluginArgs, const QStringList &adjacentFiles = {});
     ViewerBase *viewer() const;
     // Deletes the viewer as the host does when the user moves on, and its
-    // option record after it; the window can then host the next one.
+    // option record after it; the window can then host the next one. A viewer
+    // whose picture is held goes off screen at once and is deleted once the
+    // next one has drawn (or the hold ends), so that its teardown does not
+    // hold the next file up.
     void releaseViewer();
     // Keeps the content area's picture on screen over the next viewer until
     // that viewer has drawn its model (or the failure or message it reported),
@@ -87,6 +91,7 @@ private:
     void onViewFrame(QOpenGLWidget *view);
     void viewerDrawn();
     void dropPicture();
+    void deleteLeavingViewer();
     void followScreen(QScreen *screen);
     void forwardScreenRatio();
 
@@ -105,6 +110,10 @@ private:
     enum class Drawn { Nothing, Held, Framed };
     Drawn m_drawn = Drawn::Nothing;
     std::unique_ptr<ViewOptions> m_options;
+    QList<QPointer<QWidget>> m_viewerTools; // what the viewer put into the tool bar
+    // The viewer stepped away from, off screen until the next one has drawn.
+    QPointer<ViewerBase> m_leaving;
+    std::unique_ptr<ViewOptions> m_leavingOptions;
     QString m_file;
     QMetaObject::Connection m_screenConnection;
     QMetaObject::Connection m_dpiConnection;

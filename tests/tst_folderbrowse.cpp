@@ -457,8 +457,12 @@ void TestFolderBrowse::keysStepThroughTheFolder()
         QVERIFY2(b.browser.index() == press.landing, qPrintable(where));
         QVERIFY2((b.factory.made.size() == made + 1) == press.newViewer, qPrintable(where));
         QCOMPARE(b.viewer()->path(), m_order[press.landing]);
-        // The host deletes the viewer it replaces; keys go to the new one.
-        QVERIFY2(bool(before) != press.newViewer, qPrintable(where));
+        // The host deletes the viewer it replaces (once the next has drawn);
+        // keys go to the new one.
+        if (press.newViewer)
+            QTRY_VERIFY2(!before, qPrintable(where));
+        else
+            QVERIFY2(before, qPrintable(where));
         QVERIFY2(b.viewer()->view->hasFocus(), qPrintable(where));
         QCOMPARE(b.window.windowTitle(), folderbrowse::windowTitle(m_order[press.landing], press.landing, 6));
     }
@@ -610,13 +614,14 @@ void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()
 
     QTest::keyClick(focused, Qt::Key_PageDown);
     QTRY_COMPARE_WITH_TIMEOUT(browser.currentFile(), cube, 1000);
-    QVERIFY(!first);
+    QVERIFY(!first || !first->isVisible());
     QVERIFY(window.viewer());
 
     FrameCapture frame(&window, window.viewer(), 60000);
     QSignalSpy captured(&frame, &FrameCapture::captured);
     frame.start();
     QVERIFY(captured.wait(60000));
+    QTRY_VERIFY(!first);
     // Nothing of the first file came after it had gone.
     QVERIFY2(messages.isEmpty(), qPrintable(messages.value(0).value(0).toString()));
     QVERIFY2(err.isEmpty(), qPrintable(err));

@@ -241,12 +241,16 @@ void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
                 s.press(Qt::Key_Right);
             }
         }
-        // The title changes at once; the old viewer is gone.
+        // The title changes at once; the old viewer is off screen, one still
+        // loading gone.
         QTRY_COMPARE(s.browser.currentFile(), file(folder + "/3-assembly.gltf"));
         QVERIFY(s.window.windowTitle().startsWith("3-assembly.gltf"));
-        QVERIFY(!first && !between);
-        // The next view draws its model under the held picture.
+        QVERIFY(!first || !first->isVisible());
+        QVERIFY(!between);
+        // The next view draws its model under the held picture; the old
+        // viewer goes once it has.
         QVERIFY(s.waitFramed());
+        QTRY_VERIFY(!first);
         QTest::qWait(50);
 
         int held = 0;
