@@ -87,9 +87,10 @@ void FrameCapture::onFrameSwapped()
     m_lastSwapNs = skimo::monotonicNanoseconds();
     if (m_contentSeen) {
         m_quiet.start();
-        // Frames that keep coming are an animation: its first frame is the one.
+        // Frames that keep coming are an animation: taken as it plays now, by
+        // when the widgets around it have settled too.
         if (++m_framesSinceContent >= maxRefiningFrames)
-            finish(m_firstContent);
+            finish(grabWindow());
         return;
     }
     // Grabbing draws the view once more, so not from inside its own frame.
@@ -119,7 +120,6 @@ void FrameCapture::inspect()
                 finish(QImage());
                 return;
             }
-            m_firstContent = grabWindow();
             m_quiet.start();
             return;
         }

@@ -1,7 +1,8 @@
 // Finds the first fully rendered frame of a window that shows a viewer, and
 // grabs it: the first frame in which a 3D view of the viewer shows more than
 // one colour, taken again once the frames that refine it have stopped; while
-// frames keep coming (a playing animation) that first frame is the one.
+// frames keep coming (a playing animation), as it plays a few frames later,
+// when the widgets around it have settled as well.
 #pragma once
 
 #include <QImage>
@@ -54,7 +55,6 @@ private:
     QWidget *m_window;
     QWidget *m_viewer;
     QList<QOpenGLWidget *> m_views;
-    QImage m_firstContent;
     QTimer m_quiet;
     QTimer m_timeout;
     bool m_inspectQueued = false;

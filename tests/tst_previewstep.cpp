@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 namespace {
@@ -134,6 +135,7 @@ private slots:
     void stepKeepsThePictureUntilTheNextFrame();
     void pastTheCapTheNextViewShowsItsBackground_data();
     void pastTheCapTheNextViewShowsItsBackground();
+    void screenshotOfAPlayingModelShowsItsSceneTree();
 
 private:
     // A window stepping through this test's plugin's viewers.
@@ -319,6 +321,38 @@ void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground()
             panel = widget;
     QVERIFY(panel && panel->isVisible());
     QVERIFY(!s.framed.count());
+}
+
+void TestPreviewStep::screenshotOfAPlayingModelShowsItsSceneTree()
+{
+    // The sidebar fills its scene tree just after the model's first frames;
+    // the picture of a model that keeps playing is taken once it has.
+    const QString sample = fixtures::writeSampleAssemblyGltf(file("sample.gltf"));
+    QVERIFY(!sample.isEmpty());
+    Stepping s(*m_factory, *m_plugin, 0);
+    QVERIFY(s.browser.open(sample));
+    s.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+    s.window.resize(960, 900); // the whole sidebar in view
+    FrameCapture capture(&s.window, s.window.viewer(), 60000);
+    QSignalSpy captured(&capture, &FrameCapture::captured);
+    capture.start();
+    QVERIFY(captured.wait(60000));
+    const QImage shot = captured.first().first().value<QImage>();
+
+    auto *tree = s.window.viewer()->findChild<QTreeWidget *>("treeWidget_scene");
+    QVERIFY(tree && tree->isVisible() && tree->topLevelItemCount() > 0);
+    // The tree as the window shows it now, and in the picture.
+    const QRect area(tree->mapTo(&s.window, QPoint(0, 0)), tree->size());
+    const QImage now = FrameCapture::pictureOnScreen(&s.window).copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage inShot = shot.copy(area).convertToFormat(QImage::Format_RGB32);
+    // The rows' pixels: what stands out from the tree's background.
+    QImage background(now.size(), QImage::Format_RGB32);
+    background.fill(now.pixel(now.width() - 1, now.height() - 1));
+    const int rows = differingPixels(now, background);
+    const int differing = differingPixels(inShot, now);
+    QVERIFY2(rows > 200 && differing < rows / 4,
+             qPrintable(QString("%1 of the tree's %2 row pixels differ").arg(differing).arg(rows)));
 }
 
 QTEST_MAIN(TestPreviewStep)
