@@ -87,10 +87,10 @@ void FrameCapture::onFrameSwapped()
     m_lastSwapNs = skimo::monotonicNanoseconds();
     if (m_contentSeen) {
         m_quiet.start();
-        // Frames that keep coming are an animation: taken as it plays now, by
-        // when the widgets around it have settled too.
+        // Frames that keep coming are an animation: its first frame is the
+        // one, with the widgets around it as they have settled since.
         if (++m_framesSinceContent >= maxRefiningFrames)
-            finish(grabWindow());
+            finish(grabWindow(m_firstFrames));
         return;
     }
     // Grabbing draws the view once more, so not from inside its own frame.
@@ -120,6 +120,9 @@ void FrameCapture::inspect()
                 finish(QImage());
                 return;
             }
+            for (QOpenGLWidget *shown : m_views)
+                if (shown->isVisible())
+                    m_firstFrames.insert(shown, shown == view ? drawn : shown->grabFramebuffer());
             m_quiet.start();
             return;
         }
@@ -136,7 +139,7 @@ void FrameCapture::finish(const QImage &image)
     emit captured(image);
 }
 
-QImage FrameCapture::grabWindow() const
+QImage FrameCapture::grabWindow(const QHash<QOpenGLWidget *, QImage> &frames) const
 {
     // The widget grab blends a 3D view's frame over the window background by its
     // alpha channel; the screen shows the frame as it is, so it is put back unblended.
@@ -145,7 +148,8 @@ QImage FrameCapture::grabWindow() const
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (QOpenGLWidget *view : m_views) {
         if (view->isVisible())
-            painter.drawImage(QRect(view->mapTo(m_window, QPoint(0, 0)), view->size()), view->grabFramebuffer());
+            painter.drawImage(QRect(view->mapTo(m_window, QPoint(0, 0)), view->size()),
+                              frames.contains(view) ? frames.value(view) : view->grabFramebuffer());
     }
     painter.end();
     return image;

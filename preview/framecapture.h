@@ -1,10 +1,11 @@
 // Finds the first fully rendered frame of a window that shows a viewer, and
 // grabs it: the first frame in which a 3D view of the viewer shows more than
 // one colour, taken again once the frames that refine it have stopped; while
-// frames keep coming (a playing animation), as it plays a few frames later,
-// when the widgets around it have settled as well.
+// frames keep coming (a playing animation) that first frame is the one, with
+// the widgets around it as they are a few frames later, when they have settled.
 #pragma once
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -50,11 +51,13 @@ private:
     void onFrameSwapped();
     void inspect();
     void finish(const QImage &image);
-    QImage grabWindow() const;
+    // The window with its 3D views' frames drawn anew, or taken from `frames`.
+    QImage grabWindow(const QHash<QOpenGLWidget *, QImage> &frames = {}) const;
 
     QWidget *m_window;
     QWidget *m_viewer;
     QList<QOpenGLWidget *> m_views;
+    QHash<QOpenGLWidget *, QImage> m_firstFrames; // at the first frame with content
     QTimer m_quiet;
     QTimer m_timeout;
     bool m_inspectQueued = false;
