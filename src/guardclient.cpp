@@ -89,6 +89,18 @@ LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(),
     return result;
 }
 
+// Ends a guard process. Its finished signal still comes, and lets the process
+// object go then; one that never ran goes now.
+void endProcess(QProcess *process)
+{
+    if (!process)
+        return;
+    if (process->state() == QProcess::NotRunning)
+        process->deleteLater();
+    else
+        process->kill();
+}
+
 } // namespace
 
 bool GuardSettings::operator==(const GuardSettings &other) const
@@ -583,14 +595,8 @@ void GuardClient::keepSpare()
 
 void GuardClient::endSpare()
 {
-    QProcess *spare = std::exchange(m_spare, nullptr);
     m_spareReady = false;
-    if (!spare)
-        return;
-    if (spare->state() == QProcess::NotRunning)
-        spare->deleteLater();
-    else
-        spare->kill();
+    endProcess(std::exchange(m_spare, nullptr));
 }
 
 void GuardClient::endGuard()
@@ -600,14 +606,7 @@ void GuardClient::endGuard()
     m_ready = false;
     m_startLimit.stop();
     m_takeLimit.stop();
-    if (!process)
-        return;
-    // Its finished signal still comes, and lets the process object go then;
-    // one that never ran goes now.
-    if (process->state() == QProcess::NotRunning)
-        process->deleteLater();
-    else
-        process->kill();
+    endProcess(process);
 }
 
 void GuardClient::dispatch()

@@ -16,6 +16,7 @@
 #include "pluginfile.h"
 #include "previewbrowser.h"
 #include "previewwindow.h"
+#include "stubfactory.h"
 
 #include <QBoxLayout>
 #include <QFileDialog>
@@ -55,19 +56,7 @@ protected:
     }
 };
 
-class QuickFactory : public ViewerPluginInterface
-{
-public:
-    QList<QPointer<QuickViewer>> made;
-
-    ViewerBase *createViewer(QWidget *parent) override
-    {
-        auto *viewer = new QuickViewer;
-        viewer->setParent(parent);
-        made << viewer;
-        return viewer;
-    }
-};
+using QuickFactory = StubFactory<QuickViewer>;
 
 // A window with a browser over this test's viewers, and what it printed.
 struct Browsing

@@ -5,40 +5,15 @@
 #include "bytenamed.h"
 #include "fixtures.h"
 #include "folderopens.h"
+#include "programrun.h"
+#include "screenpixels.h"
 
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-
-struct Run
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// The most frequent colour: the 3D view's background fills most of the window.
-QRgb dominantColour(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            ++counts[image.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return best;
-}
-
-} // namespace
+using programrun::Run;
 
 class TestPreviewHost : public QObject
 {
@@ -170,7 +145,7 @@ void TestPreviewHost::screenshotOfAPreview()
     QVERIFY(!shot.isNull());
     QCOMPARE(shot.size(), QSize(480, 400));
     const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
-    QVERIFY2(centre != dominantColour(shot), qPrintable(QColor(centre).name()));
+    QVERIFY2(centre != screenpixels::dominantColour(shot), qPrintable(QColor(centre).name()));
 }
 
 void TestPreviewHost::refusalsWriteNoImage_data()
@@ -241,8 +216,8 @@ void TestPreviewHost::previewWithTheSidebar()
     QCOMPARE(shot.size(), QSize(900, 640));
     // The view takes the left part, the sidebar the right: both carry more than one colour.
     const QImage view = shot.copy(0, 0, 300, 640), sidebar = shot.copy(700, 0, 200, 640);
-    QVERIFY(dominantColour(view) != view.pixel(150, 320));
-    QVERIFY(dominantColour(sidebar) != qRgb(0, 0, 0));
+    QVERIFY(screenpixels::dominantColour(view) != view.pixel(150, 320));
+    QVERIFY(screenpixels::dominantColour(sidebar) != qRgb(0, 0, 0));
 }
 
 void TestPreviewHost::verboseShowsNoQtCategories()
@@ -342,7 +317,7 @@ void TestPreviewHost::byteNamedFiles()
         QVERIFY2(run.status == 0, qPrintable(run.err));
         const QImage shot(image);
         QCOMPARE(shot.size(), QSize(320, 240));
-        QVERIFY(shot.pixel(shot.width() / 2, shot.height() / 2) != dominantColour(shot));
+        QVERIFY(shot.pixel(shot.width() / 2, shot.height() / 2) != screenpixels::dominantColour(shot));
     }
     // The links went with the host.
     QCOMPARE(QDir(m_dir.path()).entryList({"solidpane-preview-*"}, QDir::AllEntries | QDir::Hidden), QStringList());

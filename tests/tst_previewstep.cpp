@@ -13,6 +13,7 @@
 #include "previewbrowser.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
+#include "screenpixels.h"
 
 #include <QMimeData>
 #include <QOpenGLWidget>
@@ -50,22 +51,6 @@ int differingPixels(const QImage &a, const QImage &b)
     return count;
 }
 
-QRgb dominantColour(const QImage &image)
-{
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[image.pixel(x, y) & RGB_MASK];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    }
-    return best;
-}
 
 // The content area as the screen shows it, taken every few milliseconds and
 // at each frame of the window's 3D views, each picture marked with whether the
@@ -313,7 +298,7 @@ void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground()
     }
     QVERIFY(held > 0);
     const QImage after = onScreen(s.window.viewerParent());
-    QCOMPARE(dominantColour(after), background);
+    QCOMPARE(screenpixels::dominantColour(after) & RGB_MASK, background);
     QVERIFY(FrameCapture::hasContent(after));
     QWidget *panel = nullptr;
     for (QWidget *widget : s.window.viewer()->findChildren<QWidget *>())

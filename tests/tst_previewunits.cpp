@@ -13,6 +13,7 @@
 #include "previewargs.h"
 #include "previewbrowser.h"
 #include "previewwindow.h"
+#include "stubfactory.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -61,19 +62,7 @@ protected:
     }
 };
 
-class RecordingFactory : public ViewerPluginInterface
-{
-public:
-    QList<QPointer<RecordingViewer>> made;
-
-    ViewerBase *createViewer(QWidget *parent) override
-    {
-        auto *viewer = new RecordingViewer;
-        viewer->setParent(parent);
-        made << viewer;
-        return viewer;
-    }
-};
+using RecordingFactory = StubFactory<RecordingViewer>;
 
 // A window that hosts one recording viewer.
 struct Hosted
