@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
 // Refining frames are spaced about 16 ms apart; a pause this long ends them.
@@ -171,11 +173,28 @@ QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
     const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
     gl->glDisable(GL_SCISSOR_TEST);
     const QSize size = view->size() * view->devicePixelRatioF();
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
     QImage image;
-    {
-        // The view's framebuffer may be multisampled: resolved into a plain one first.
+    if (view->format().samples() <= 0) {
+        // Read as it is: a step checks every new frame, and a framebuffer the
+        // size of the view costs a millisecond to make.
+        GLint packBuffer = 0, alignment = 4, rowLength = 0;
+        gl->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        gl->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+        gl->glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        image = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+        gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+        gl->glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
+        image.mirror();
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    } else {
+        // A multisampled one is resolved into a plain one first.
         QOpenGLFramebufferObject resolved(size);
-        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.handle());
         gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -227,12 +246,11 @@ bool FrameCapture::hasContent(const QImage &image)
     // the colour counts.
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
     const QRgb first = pixels.pixel(0, 0) & RGB_MASK;
-    for (int y = 0; y < pixels.height(); ++y) {
+    const int width = pixels.width(), height = pixels.height();
+    for (int y = 0; y < height; ++y) {
         const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            if ((line[x] & RGB_MASK) != first)
-                return true;
-        }
+        if (std::any_of(line, line + width, [first](QRgb pixel) { return (pixel & RGB_MASK) != first; }))
+            return true;
     }
     return false;
 }

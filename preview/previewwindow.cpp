@@ -2,6 +2,7 @@
 
 #include "bytenames.h"
 #include "framecapture.h"
+#include "heldpicture.h"
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
 
@@ -18,6 +19,7 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
@@ -41,12 +43,8 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_status);
 
-    // Above the content area, as the last child; not opaque to the window's
-    // painting, so that the views below it still draw their frames.
-    m_held = new QLabel(this);
-    m_held->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_held->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_held->hide();
+    // Above the content area, as the last child.
+    m_held = new HeldPicture(this);
     m_content->installEventFilter(this);
     m_holdCap.setSingleShot(true);
     connect(&m_holdCap, &QTimer::timeout, this, [this] {
@@ -154,9 +152,14 @@ void PreviewWindow::holdPicture(int capMs)
     const QImage picture = FrameCapture::pictureOnScreen(m_content);
     if (picture.isNull())
         return;
-    m_held->setPixmap(QPixmap::fromImage(picture));
     m_held->setGeometry(m_content->geometry());
-    m_held->show();
+    // It stands aside in the very frame in which the next viewer shows.
+    m_held->hold(QPixmap::fromImage(picture), [this] {
+        if (!m_viewer || m_viewCount < 0)
+            return false;
+        const QList<QOpenGLWidget *> views = m_viewer->findChildren<QOpenGLWidget *>();
+        return std::any_of(views.begin(), views.end(), [this](QOpenGLWidget *view) { return viewShows(view); });
+    });
     m_holdCap.start(capMs);
 }
 
@@ -168,26 +171,40 @@ bool PreviewWindow::holdsPicture() const
 void PreviewWindow::dropPicture()
 {
     m_holdCap.stop();
-    m_held->hide();
-    m_held->clear();
+    m_held->drop();
 }
 
 void PreviewWindow::onViewFrame(QOpenGLWidget *view)
 {
     if (m_drawn == Drawn::Framed)
         return;
-    // Its model, drawn in more than one colour; or what the viewer reported
-    // instead, which it shows over its background.
-    if (m_drawn == Drawn::Nothing && !m_outcomeReported && !FrameCapture::hasContent(FrameCapture::swappedFrame(view)))
-        return;
-    // Drawn under the held picture: the picture goes, and the frame that
-    // follows shows the view.
     if (m_held->isVisible()) {
-        m_drawn = Drawn::Held;
-        dropPicture();
+        // The held picture painted over this frame, after the views: it
+        // stood aside if the viewer showed, and then the screen shows it.
+        if (m_held->takePainted()) {
+            if (m_held->steppedAside())
+                viewerDrawn();
+            return;
+        }
+        // Drawn under a picture that did not paint: the picture goes, and
+        // the frame that follows shows the view.
+        if (viewShows(view)) {
+            m_drawn = Drawn::Held;
+            dropPicture();
+        }
         return;
     }
+    if (m_drawn == Drawn::Nothing && !viewShows(view))
+        return;
     viewerDrawn();
+}
+
+bool PreviewWindow::viewShows(QOpenGLWidget *view) const
+{
+    // Its model, drawn in more than one colour; or what the viewer reported
+    // instead, which it shows over its background.
+    return view->isVisible() && view->isValid()
+        && (m_outcomeReported || FrameCapture::hasContent(FrameCapture::swappedFrame(view)));
 }
 
 void PreviewWindow::viewerDrawn()
@@ -198,6 +215,18 @@ void PreviewWindow::viewerDrawn()
     // Not from inside the frame that showed the next viewer.
     if (m_leaving)
         QTimer::singleShot(0, this, &PreviewWindow::deleteLeavingViewer);
+}
+
+bool PreviewWindow::event(QEvent *event)
+{
+    // A frame of a 3D view alone repaints no widget, so the held picture over
+    // it would not look; made part of the frame, it paints after the view.
+    if (event->type() == QEvent::UpdateRequest && m_held->isVisible() && !m_held->steppedAside() && m_viewer) {
+        for (QOpenGLWidget *view : m_viewer->findChildren<QOpenGLWidget *>())
+            if (view->isVisible())
+                m_held->update(QRect(m_held->mapFrom(this, view->mapTo(this, QPoint(0, 0))), view->size()));
+    }
+    return QWidget::event(event);
 }
 
 bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)

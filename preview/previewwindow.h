@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class HeldPicture;
 class QHBoxLayout;
 class QLabel;
 class QOpenGLWidget;
@@ -81,6 +82,7 @@ Q_SIGNALS:
 protected:
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -89,6 +91,7 @@ protected:
 private:
     void onCommand(int type, const QVariant &data);
     void onViewFrame(QOpenGLWidget *view);
+    bool viewShows(QOpenGLWidget *view) const;
     void viewerDrawn();
     void dropPicture();
     void deleteLeavingViewer();
@@ -100,7 +103,7 @@ private:
     QWidget *m_content = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QLabel *m_status = nullptr;
-    QLabel *m_held = nullptr; // the picture held over the content area
+    HeldPicture *m_held = nullptr; // the picture held over the content area
     QTimer m_holdCap;
     QPointer<ViewerBase> m_viewer;
     int m_viewCount = -1;            // the viewer's 3D views; -1 until loadImpl has made them

@@ -72,6 +72,9 @@ F3DWidget::F3DWidget(QWidget *parent) : QOpenGLWidget(parent)
     qRegisterMetaType<std::vector<double>>();
     qRegisterMetaType<std::vector<int>>();
     setFocusPolicy(Qt::StrongFocus);
+    // Every frame draws the whole view, so the framebuffer need not be
+    // cleared before it: clearing it waits on the last frame's composition.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     connect(&m_animTimer, &QTimer::timeout, this, &F3DWidget::onAnimTick);
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(frameSpacingMs);

@@ -187,6 +187,7 @@ private:
     bool addGuardedWay();
     void logRefusal(const LoadRefusal &refusal, bool remembered) const;
     void setLoadingTextVisible(bool visible);
+    void judgeAdjacentFilesAfterFrame();
     void judgeAdjacentFiles();
 
     // Camera

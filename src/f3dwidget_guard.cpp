@@ -192,8 +192,16 @@ void F3DWidget::setAdjacentFiles(const QStringList &files)
     m_adjacentTickets.clear();
     m_adjacentFiles = files;
     m_adjacentArgsTaken = false;
-    connect(this, &F3DWidget::sigLoaded, this, &F3DWidget::judgeAdjacentFiles, Qt::UniqueConnection);
+    connect(this, &F3DWidget::sigLoaded, this, &F3DWidget::judgeAdjacentFilesAfterFrame, Qt::UniqueConnection);
     connect(this, &F3DWidget::sigLoadFailed, this, &F3DWidget::judgeAdjacentFiles, Qt::UniqueConnection);
+}
+
+void F3DWidget::judgeAdjacentFilesAfterFrame()
+{
+    // A guard read of the next file, and the guard it may start, would take
+    // the processor from the first frame of this one.
+    connect(this, &QOpenGLWidget::frameSwapped, this, &F3DWidget::judgeAdjacentFiles,
+            Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection));
 }
 
 void F3DWidget::judgeAdjacentFiles()

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace keyspage {
 
@@ -151,16 +152,49 @@ int documentHeight(const QString &html, const QFont &font, int width)
     return int(std::ceil(document.size().height()));
 }
 
+namespace {
+
+// The font by its key: no font object outlives the application in here.
+struct Answer
+{
+    QString html;
+    QString font;
+    int width;
+    int height;
+};
+
+// Most recent first. A viewer asks with two or three widths; a few more
+// cover the sidebars of a host that shows several themes or scales.
+std::vector<Answer> &answers()
+{
+    static std::vector<Answer> recent;
+    return recent;
+}
+constexpr size_t answersKept = 8;
+
+} // namespace
+
 int HeightMemo::height(const QString &html, const QFont &font, int width)
 {
-    if (width != m_width || font != m_font || html != m_html) {
-        m_height = documentHeight(html, font, width);
-        ++m_layouts;
-        m_html = html;
-        m_font = font;
-        m_width = width;
+    std::vector<Answer> &recent = answers();
+    const QString fontKey = font.key();
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const Answer &answer) {
+        return answer.width == width && answer.font == fontKey && answer.html == html;
+    });
+    if (found != recent.end()) {
+        std::rotate(recent.begin(), found, found + 1);
+        return recent.front().height;
     }
-    return m_height;
+    ++m_layouts;
+    recent.insert(recent.begin(), Answer{html, fontKey, width, documentHeight(html, font, width)});
+    if (recent.size() > answersKept)
+        recent.pop_back();
+    return recent.front().height;
+}
+
+void HeightMemo::forgetAll()
+{
+    answers().clear();
 }
 
 } // namespace keyspage

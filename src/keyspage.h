@@ -64,21 +64,20 @@ int fallbackTextWidth(int sidebarMinimumWidth, int sidebarWidth, double scale, i
 // Height of `html` laid out at `width` with `font` as default, rounded up.
 int documentHeight(const QString &html, const QFont &font, int width);
 
-// documentHeight that remembers its last answer: laying out the page takes
-// milliseconds, and the sidebar asks again with the same text, font and width
-// several times while a viewer is set up.
+// documentHeight that remembers its recent answers, for every sidebar of the
+// process: laying out the page takes milliseconds, the sidebar asks again with
+// the same text, font and width several times while a viewer is set up, and
+// each new viewer's sidebar asks the same questions as the one before.
 class HeightMemo
 {
 public:
     int height(const QString &html, const QFont &font, int width);
-    // How many times the page was laid out.
+    // How many times this memo laid the page out.
     int layouts() const { return m_layouts; }
+    // Forgets the answers of every memo, as a new process would start.
+    static void forgetAll();
 
 private:
-    QString m_html;
-    QFont m_font;
-    int m_width = -1;
-    int m_height = 0;
     int m_layouts = 0;
 };
 

@@ -206,6 +206,10 @@ void SolidPane::setSidebarVisible(bool visible, bool userChoice)
         return;
     m_sidebarVisible = visible;
     m_sidebar->setVisible(visible);
+    // Each load puts back the visibility it read: writing the file again
+    // would only cost the step to the next file its milliseconds.
+    if (!userChoice && m_settings->value(sidebarVisibleKey).toString() == QVariant(visible).toString())
+        return;
     m_settings->setValue(sidebarVisibleKey, visible);
     flushSettings(userChoice);
 }

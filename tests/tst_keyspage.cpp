@@ -269,6 +269,7 @@ void TestKeysPage::labelResizeRemeasures()
     auto *label = sidebar.findChild<QLabel *>("label_keys");
     const keyspage::HeightMemo &memo = SidebarWndTestAccess::keysHeight(sidebar);
     label->setMinimumHeight(0);
+    keyspage::HeightMemo::forgetAll();
     const int layoutsBefore = memo.layouts();
     QResizeEvent resize(QSize(200, 50), QSize(100, 50));
     QCoreApplication::sendEvent(label, &resize);
@@ -296,25 +297,39 @@ void TestKeysPage::heightMemoFollowsEveryInput()
         QString html;
         QFont font;
         int width;
+        bool laidOut; // not asked before: the page is laid out
     };
-    // Each step changes one input from the one before, so a stale answer shows.
-    const QList<Step> steps{{shortText, small, 200}, {shortText, small, 200}, {shortText, small, 120},
-                            {shortText, large, 120}, {longText, large, 120},  {shortText, small, 200}};
+    // Each step changes one input from the one before, so a stale answer shows;
+    // the repeated ones are answered from memory.
+    const QList<Step> steps{{shortText, small, 200, true},  {shortText, small, 200, false},
+                            {shortText, small, 120, true},  {shortText, large, 120, true},
+                            {longText, large, 120, true},   {shortText, small, 200, false},
+                            {longText, large, 120, false}};
+    keyspage::HeightMemo::forgetAll();
     keyspage::HeightMemo memo;
-    int previous = -1;
     int layouts = 0;
     for (int i = 0; i < steps.size(); ++i) {
         const Step &step = steps[i];
         const int expected = keyspage::documentHeight(step.html, step.font, step.width);
+        if (step.laidOut && i > 0)
+            QVERIFY2(expected != keyspage::documentHeight(steps[i - 1].html, steps[i - 1].font, steps[i - 1].width),
+                     qPrintable(QString("step %1 does not change the height").arg(i)));
         QCOMPARE(memo.height(step.html, step.font, step.width), expected);
-        // Only the repeated step is answered without laying the page out.
-        if (i != 1) {
-            ++layouts;
-            QVERIFY2(expected != previous, qPrintable(QString("step %1 does not change the height").arg(i)));
-        }
+        layouts += step.laidOut;
         QCOMPARE(memo.layouts(), layouts);
-        previous = expected;
     }
+
+    // The next viewer's sidebar asks what this one asked: nothing is laid out.
+    keyspage::HeightMemo next;
+    QCOMPARE(next.height(shortText, small, 120), keyspage::documentHeight(shortText, small, 120));
+    QCOMPARE(next.layouts(), 0);
+
+    // Recent answers only: after eight other widths the first is laid out again.
+    for (int width = 300; width < 308; ++width)
+        next.height(shortText, small, width);
+    QCOMPARE(next.layouts(), 8);
+    QCOMPARE(next.height(shortText, small, 200), keyspage::documentHeight(shortText, small, 200));
+    QCOMPARE(next.layouts(), 9);
 }
 
 QTEST_MAIN(TestKeysPage)

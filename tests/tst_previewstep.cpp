@@ -15,6 +15,8 @@
 #include "previewwindow.h"
 #include "screenpixels.h"
 
+#include <algorithm>
+
 #include <QMimeData>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -63,6 +65,8 @@ public:
         qint64 ms;
         bool framed;
         QImage image;
+        QPointer<QOpenGLWidget> swapped;  // the view whose frame this shot was taken at
+        bool swappedContent = false;      // that frame showed more than one colour
     };
     QList<Shot> shots;
 
@@ -70,22 +74,23 @@ public:
     {
         connect(&window, &PreviewWindow::viewerFramed, this, [this] { m_framed = true; });
         m_tick.setInterval(5);
-        connect(&m_tick, &QTimer::timeout, this, &ScreenRecord::take);
+        connect(&m_tick, &QTimer::timeout, this, [this] { take(); });
         m_clock.start();
         m_tick.start();
     }
 
 private:
-    void take()
+    void take(QOpenGLWidget *swapped = nullptr)
     {
         // The views of a viewer made since the last picture give theirs too.
         for (QOpenGLWidget *view : m_window.findChildren<QOpenGLWidget *>()) {
             if (!m_watched.contains(view)) {
                 m_watched << view;
-                connect(view, &QOpenGLWidget::frameSwapped, this, &ScreenRecord::take);
+                connect(view, &QOpenGLWidget::frameSwapped, this, [this, view] { take(view); });
             }
         }
-        shots.append({m_clock.elapsed(), m_framed, onScreen(m_window.viewerParent())});
+        shots.append({m_clock.elapsed(), m_framed, onScreen(m_window.viewerParent()), swapped,
+                      swapped && FrameCapture::hasContent(FrameCapture::swappedFrame(swapped))});
     }
 
     PreviewWindow &m_window;
@@ -239,6 +244,16 @@ void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
         QVERIFY(s.waitFramed());
         QTRY_VERIFY(!first);
         QTest::qWait(50);
+
+        // The frame in which the next view first shows its model is the one
+        // announced: the held picture gives way within it, not a frame later.
+        const QList<QOpenGLWidget *> nextViews = s.window.viewer()->findChildren<QOpenGLWidget *>();
+        const auto firstModelFrame =
+            std::find_if(record.shots.cbegin(), record.shots.cend(), [&](const ScreenRecord::Shot &shot) {
+                return nextViews.contains(shot.swapped.data()) && shot.swappedContent;
+            });
+        QVERIFY(firstModelFrame != record.shots.cend());
+        QVERIFY2(firstModelFrame->framed, qPrintable(QString("at %1 ms").arg(firstModelFrame->ms)));
 
         int held = 0;
         for (const ScreenRecord::Shot &shot : std::as_const(record.shots)) {
