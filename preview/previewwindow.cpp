@@ -219,6 +219,18 @@ void PreviewWindow::viewerDrawn()
 
 bool PreviewWindow::event(QEvent *event)
 {
+    if (event->type() == QEvent::UpdateRequest && m_held->isVisible() && m_drawn == Drawn::Nothing
+        && !m_firstFrameDeferred) {
+        // The next viewer's first frame would be drawn under the held picture,
+        // unseen: what the viewer has queued (its load, say) goes first, so
+        // that its first frame may already show its model.
+        m_firstFrameDeferred = true;
+        QTimer::singleShot(0, this, [this] {
+            QEvent request(QEvent::UpdateRequest);
+            this->event(&request);
+        });
+        return true;
+    }
     // A frame of a 3D view alone repaints no widget, so the held picture over
     // it would not look; made part of the frame, it paints after the view.
     if (event->type() == QEvent::UpdateRequest && m_held->isVisible() && !m_held->steppedAside() && m_viewer) {
@@ -261,7 +273,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 {
     m_viewer = viewer;
     m_viewCount = -1;
-    m_loadAnswered = m_outcomeReported = false;
+    m_loadAnswered = m_outcomeReported = m_firstFrameDeferred = false;
     m_drawn = Drawn::Nothing;
     m_file = file;
     m_options = std::make_unique<ViewOptions>();

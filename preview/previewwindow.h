@@ -109,6 +109,7 @@ private:
     int m_viewCount = -1;            // the viewer's 3D views; -1 until loadImpl has made them
     bool m_loadAnswered = false;     // the viewer sent its load state
     bool m_outcomeReported = false;  // a failure or a message, shown in place of the model
+    bool m_firstFrameDeferred = false; // the viewer's first frame under a held picture waited a turn
     // How far the viewer is: nothing drawn yet, drawn under the held picture, on screen.
     enum class Drawn { Nothing, Held, Framed };
     Drawn m_drawn = Drawn::Nothing;

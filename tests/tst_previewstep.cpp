@@ -73,22 +73,36 @@ public:
     explicit ScreenRecord(PreviewWindow &window) : m_window(window)
     {
         connect(&window, &PreviewWindow::viewerFramed, this, [this] { m_framed = true; });
+        // A view is watched from before its first frame.
+        qApp->installEventFilter(this);
         m_tick.setInterval(5);
         connect(&m_tick, &QTimer::timeout, this, [this] { take(); });
         m_clock.start();
         m_tick.start();
     }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish)
+            if (auto *view = qobject_cast<QOpenGLWidget *>(watched))
+                watch(view);
+        return QObject::eventFilter(watched, event);
+    }
+
 private:
+    void watch(QOpenGLWidget *view)
+    {
+        if (!m_watched.contains(view)) {
+            m_watched << view;
+            connect(view, &QOpenGLWidget::frameSwapped, this, [this, view] { take(view); });
+        }
+    }
     void take(QOpenGLWidget *swapped = nullptr)
     {
         // The views of a viewer made since the last picture give theirs too.
-        for (QOpenGLWidget *view : m_window.findChildren<QOpenGLWidget *>()) {
-            if (!m_watched.contains(view)) {
-                m_watched << view;
-                connect(view, &QOpenGLWidget::frameSwapped, this, [this, view] { take(view); });
-            }
-        }
+        for (QOpenGLWidget *view : m_window.findChildren<QOpenGLWidget *>())
+            watch(view);
         shots.append({m_clock.elapsed(), m_framed, onScreen(m_window.viewerParent()), swapped,
                       swapped && FrameCapture::hasContent(FrameCapture::swappedFrame(swapped))});
     }
@@ -254,6 +268,14 @@ void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
             });
         QVERIFY(firstModelFrame != record.shots.cend());
         QVERIFY2(firstModelFrame->framed, qPrintable(QString("at %1 ms").arg(firstModelFrame->ms)));
+        if (move != "two keys") {
+            // Judged ahead, the file loads before anything is drawn under the
+            // picture: the next view's first frame already shows its model.
+            const auto firstFrame =
+                std::find_if(record.shots.cbegin(), record.shots.cend(),
+                             [&](const ScreenRecord::Shot &shot) { return nextViews.contains(shot.swapped.data()); });
+            QCOMPARE(firstFrame, firstModelFrame);
+        }
 
         int held = 0;
         for (const ScreenRecord::Shot &shot : std::as_const(record.shots)) {
