@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -157,7 +158,11 @@ QImage FrameCapture::grabWindow(const QHash<QOpenGLWidget *, QImage> &frames) co
     return image;
 }
 
-QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
+namespace {
+
+// The frame a view last swapped as the framebuffer holds it: RGBA bytes,
+// bottom row first; null without a context.
+QImage readSwappedFrame(QOpenGLWidget *view)
 {
     // The GL bindings are put back, as the view's renderer keeps its own record of them.
     view->makeCurrent();
@@ -167,45 +172,74 @@ QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
         return QImage();
     }
     QOpenGLExtraFunctions *gl = context->extraFunctions();
-    GLint readBinding = 0, drawBinding = 0;
+    GLint readBinding = 0, drawBinding = 0, packBuffer = 0, alignment = 4, rowLength = 0;
     gl->glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readBinding);
     gl->glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    gl->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+    gl->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    gl->glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
     const GLboolean scissor = gl->glIsEnabled(GL_SCISSOR_TEST);
     gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+
     const QSize size = view->size() * view->devicePixelRatioF();
+    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    const auto read = [&] {
+        gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    };
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, view->defaultFramebufferObject());
-    QImage image;
     if (view->format().samples() <= 0) {
         // Read as it is: a step checks every new frame, and a framebuffer the
         // size of the view costs a millisecond to make.
-        GLint packBuffer = 0, alignment = 4, rowLength = 0;
-        gl->glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
-        gl->glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-        gl->glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
-        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        gl->glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        image = QImage(size, QImage::Format_RGBA8888_Premultiplied);
-        gl->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-        gl->glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
-        gl->glPixelStorei(GL_PACK_ALIGNMENT, alignment);
-        gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
-        image.mirror();
-        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        read();
     } else {
         // A multisampled one is resolved into a plain one first.
         QOpenGLFramebufferObject resolved(size);
         gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.handle());
         gl->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(),
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        image = resolved.toImage();
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.handle());
+        read();
     }
+
+    gl->glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, alignment);
+    gl->glBindBuffer(GL_PIXEL_PACK_BUFFER, GLuint(packBuffer));
     if (scissor)
         gl->glEnable(GL_SCISSOR_TEST);
     gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readBinding));
     gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawBinding));
     view->doneCurrent();
     return image;
+}
+
+} // namespace
+
+QImage FrameCapture::swappedFrame(QOpenGLWidget *view)
+{
+    QImage image = readSwappedFrame(view);
+    if (image.isNull())
+        return image;
+    image.mirror();
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+bool FrameCapture::swappedFrameHasContent(QOpenGLWidget *view)
+{
+    const QImage image = readSwappedFrame(view);
+    if (image.isNull())
+        return false;
+    // Red, green and blue bytes of a pixel, whatever the byte order; its alpha does not show.
+    constexpr uchar colourBytes[4] = {0xff, 0xff, 0xff, 0};
+    quint32 colour = 0;
+    std::memcpy(&colour, colourBytes, sizeof colour);
+    const auto *pixels = reinterpret_cast<const quint32 *>(image.constBits());
+    const size_t count = size_t(image.width()) * size_t(image.height());
+    const quint32 first = pixels[0] & colour;
+    return std::any_of(pixels, pixels + count, [=](quint32 pixel) { return (pixel & colour) != first; });
 }
 
 QImage FrameCapture::pictureOnScreen(QWidget *area)

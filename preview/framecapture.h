@@ -33,6 +33,9 @@ public:
     // The frame a 3D view last swapped, read as it is (grabFramebuffer() draws
     // the view anew); null without a context.
     static QImage swappedFrame(QOpenGLWidget *view);
+    // hasContent(swappedFrame(view)) without turning the frame into an image:
+    // the host asks it of every frame a new viewer draws under a held picture.
+    static bool swappedFrameHasContent(QOpenGLWidget *view);
     // What the screen shows of `area`: its widgets as the window last painted
     // them, its 3D views' last frames as they were swapped (not drawn anew).
     // Null when the window's backing store is not an image.

@@ -10,7 +10,7 @@ HeldPicture::HeldPicture(QWidget *parent) : QWidget(parent)
     hide();
 }
 
-void HeldPicture::hold(const QPixmap &picture, std::function<bool()> belowReady)
+void HeldPicture::hold(const QImage &picture, std::function<bool()> belowReady)
 {
     m_picture = picture;
     m_belowReady = std::move(belowReady);
@@ -23,7 +23,7 @@ void HeldPicture::hold(const QPixmap &picture, std::function<bool()> belowReady)
 void HeldPicture::drop()
 {
     hide();
-    m_picture = QPixmap();
+    m_picture = QImage();
     m_belowReady = nullptr;
     m_steppedAside = m_painted = false;
 }
@@ -35,5 +35,5 @@ void HeldPicture::paintEvent(QPaintEvent *)
     if (m_steppedAside)
         return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    painter.drawImage(0, 0, m_picture);
 }

@@ -5,7 +5,7 @@
 // frame they are ready in is the one the screen shows.
 #pragma once
 
-#include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -17,7 +17,7 @@ public:
     explicit HeldPicture(QWidget *parent);
 
     // Shows `picture` until drop(); `belowReady` is asked at each painting.
-    void hold(const QPixmap &picture, std::function<bool()> belowReady);
+    void hold(const QImage &picture, std::function<bool()> belowReady);
     // Hides the picture and forgets it.
     void drop();
     // Whether a painting left what lies below to be seen.
@@ -29,7 +29,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPixmap m_picture;
+    QImage m_picture;
     std::function<bool()> m_belowReady;
     bool m_steppedAside = false;
     bool m_painted = false;

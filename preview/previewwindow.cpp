@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QOpenGLWidget>
-#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QWindow>
@@ -154,7 +153,7 @@ void PreviewWindow::holdPicture(int capMs)
         return;
     m_held->setGeometry(m_content->geometry());
     // It stands aside in the very frame in which the next viewer shows.
-    m_held->hold(QPixmap::fromImage(picture), [this] {
+    m_held->hold(picture, [this] {
         if (!m_viewer || m_viewCount < 0)
             return false;
         const QList<QOpenGLWidget *> views = m_viewer->findChildren<QOpenGLWidget *>();
@@ -204,7 +203,7 @@ bool PreviewWindow::viewShows(QOpenGLWidget *view) const
     // Its model, drawn in more than one colour; or what the viewer reported
     // instead, which it shows over its background.
     return view->isVisible() && view->isValid()
-        && (m_outcomeReported || FrameCapture::hasContent(FrameCapture::swappedFrame(view)));
+        && (m_outcomeReported || FrameCapture::swappedFrameHasContent(view));
 }
 
 void PreviewWindow::viewerDrawn()

@@ -267,6 +267,7 @@ void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
                 return nextViews.contains(shot.swapped.data()) && shot.swappedContent;
             });
         QVERIFY(firstModelFrame != record.shots.cend());
+        QVERIFY(FrameCapture::swappedFrameHasContent(nextViews.first()));
         QVERIFY2(firstModelFrame->framed, qPrintable(QString("at %1 ms").arg(firstModelFrame->ms)));
         if (move != "two keys") {
             // Judged ahead, the file loads before anything is drawn under the
@@ -343,6 +344,11 @@ void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground()
             panel = widget;
     QVERIFY(panel && panel->isVisible());
     QVERIFY(!s.framed.count());
+    // The view's own frame is its background alone, read either way.
+    QOpenGLWidget *view = s.window.viewer()->findChild<QOpenGLWidget *>();
+    QVERIFY(view);
+    QVERIFY(!FrameCapture::hasContent(FrameCapture::swappedFrame(view)));
+    QVERIFY(!FrameCapture::swappedFrameHasContent(view));
 }
 
 void TestPreviewStep::screenshotOfAPlayingModelShowsItsSceneTree()
