@@ -11,6 +11,7 @@
 #include "loadrefusal.h"
 #include "previewtheme.h"
 #include "statuspanel.h"
+#include "themerows.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -224,16 +225,12 @@ void TestF3DWidgetStatus::engineStartsOnTheBackground()
 
 void TestF3DWidgetStatus::loadingTextCountsTheSeconds_data()
 {
-    QTest::addColumn<int>("theme");
-    QTest::newRow("light") << int(Theme::Light);
-    QTest::newRow("dark") << int(Theme::Dark);
+    themerows::addRows();
 }
 
 void TestF3DWidgetStatus::loadingTextCountsTheSeconds()
 {
-    QFETCH(int, theme);
-    QApplication::setPalette(previewtheme::palette(Theme(theme)));
-    const QColor background = windowColour(Theme(theme));
+    const QColor background = windowColour(themerows::applyRow());
 
     Shown shown(QSize(320, 240));
     QElapsedTimer waited;

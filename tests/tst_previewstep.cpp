@@ -14,6 +14,7 @@
 #include "previewtheme.h"
 #include "previewwindow.h"
 #include "screenpixels.h"
+#include "themerows.h"
 
 #include <algorithm>
 
@@ -301,16 +302,13 @@ void TestPreviewStep::stepKeepsThePictureUntilTheNextFrame()
 
 void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground_data()
 {
-    QTest::addColumn<int>("theme");
-    QTest::newRow("light") << int(Theme::Light);
-    QTest::newRow("dark") << int(Theme::Dark);
+    themerows::addRows();
 }
 
 void TestPreviewStep::pastTheCapTheNextViewShowsItsBackground()
 {
-    QFETCH(int, theme);
-    QApplication::setPalette(previewtheme::palette(Theme(theme)));
-    const QRgb background = previewtheme::palette(Theme(theme)).color(QPalette::Window).rgb() & RGB_MASK;
+    const Theme theme = themerows::applyRow();
+    const QRgb background = previewtheme::palette(theme).color(QPalette::Window).rgb() & RGB_MASK;
     constexpr int capMs = 1000;
     Stepping s(*m_factory, *m_plugin, capMs);
     QVERIFY(s.openShown(file("slow/1-cube.stl")));
