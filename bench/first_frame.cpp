@@ -14,6 +14,7 @@
 #include "guardclient.h"
 #include "guardfixture.h"
 #include "host/viewerbase.h"
+#include "scenereader.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdlib>
 #include <optional>
 #include <vector>
@@ -42,6 +44,22 @@ qint64 now()
 
 // Notes when its context is initialised and when the deferred load that
 // initializeGL schedules is about to run.
+// Notes when the library is first asked to add the file.
+class TimedReader : public SceneReader
+{
+public:
+    explicit TimedReader(qint64 *firstAddNs) : m_firstAddNs(firstAddNs) {}
+    void add(f3d::engine &engine, const QString &loadPath) override
+    {
+        if (*m_firstAddNs < 0)
+            *m_firstAddNs = now();
+        SceneReader::add(engine, loadPath);
+    }
+
+private:
+    qint64 *m_firstAddNs;
+};
+
 class TimedWidget : public F3DWidget
 {
 public:
@@ -76,7 +94,7 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
     guard.enabled = guarded;
     guard.program = QStringLiteral(SOLIDPANE_GUARD);
     guard.timeLimitMs = 60000;
-    GuardClient::instance().configure(guard);
+    guardfixture::client().configure(guard);
     if (guarded) {
         // New to the guard: its verdict is not remembered.
         QFile touched(file);
@@ -91,15 +109,12 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
         runEventLoop(200);
     }
     qint64 addingNs = -1;
-    f3dlib::testSeam().beforeAdd = [&addingNs](const QString &, const std::optional<std::string> &) {
-        if (addingNs < 0)
-            addingNs = now();
-    };
+    auto reader = std::make_shared<TimedReader>(&addingNs);
     std::optional<Phases> phases;
     {
         QWidget window;
         window.resize(width, height);
-        auto *view = new TimedWidget(&window);
+        auto *view = new TimedWidget(&window, &guardfixture::client(), reader);
         view->setGeometry(0, 0, width, height);
         qint64 loadedNs = -1;
         QObject::connect(view, &F3DWidget::sigLoaded, view, [&loadedNs] { loadedNs = now(); });
@@ -114,7 +129,6 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
                             ms(loadedNs), ms(watch.contentNs())};
         }
     }
-    f3dlib::testSeam() = f3dlib::TestSeam();
     return phases;
 }
 

@@ -65,11 +65,55 @@ constexpr std::array<Named<Answer::Kind>, 4> answerKinds = {{
     {Answer::Kind::Refused, refusedKind},
 }};
 
-constexpr std::array<Named<Answer::Cause>, 3> causes = {{
+constexpr std::array<Named<Answer::Cause>, 4> causes = {{
     {Answer::Cause::Library, "library"},
     {Answer::Cause::UnsupportedExtension, "extension"},
     {Answer::Cause::UnsupportedContent, "content"},
+    {Answer::Cause::NamedNotAFile, "named_not_a_file"},
 }};
+
+// A named file travels as its identity's six numbers and then its path, all
+// separated by ':' (the path, last, may hold any byte).
+constexpr std::size_t identityNumbers = 6;
+
+std::string encodeNamed(const NamedFile &file)
+{
+    const platform::FileIdentity &id = file.identity;
+    std::string text;
+    for (const std::string &number :
+         {std::to_string(id.volume), std::to_string(id.fileHigh), std::to_string(id.fileLow), std::to_string(id.size),
+          std::to_string(id.modified), std::to_string(id.changed)}) {
+        text += number;
+        text += ':';
+    }
+    return text + file.path;
+}
+
+template <typename Number> bool parseNumber(std::string_view text, Number *value)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+std::optional<NamedFile> decodeNamed(std::string_view text)
+{
+    std::string_view parts[identityNumbers];
+    for (std::string_view &part : parts) {
+        const std::size_t colon = text.find(':');
+        if (colon == std::string_view::npos)
+            return std::nullopt;
+        part = text.substr(0, colon);
+        text.remove_prefix(colon + 1);
+    }
+    NamedFile file;
+    platform::FileIdentity &id = file.identity;
+    if (!parseNumber(parts[0], &id.volume) || !parseNumber(parts[1], &id.fileHigh)
+        || !parseNumber(parts[2], &id.fileLow) || !parseNumber(parts[3], &id.size)
+        || !parseNumber(parts[4], &id.modified) || !parseNumber(parts[5], &id.changed) || text.empty())
+        return std::nullopt;
+    file.path = std::string(text);
+    return file;
+}
 
 std::vector<std::string_view> splitTabs(std::string_view line)
 {
@@ -268,6 +312,9 @@ std::string encode(const Answer &answer)
     case Answer::Kind::Checked:
     case Answer::Kind::Read:
         appendField(line, "way", wayName(answer.way));
+        if (answer.kind == Answer::Kind::Read)
+            for (const NamedFile &file : answer.named)
+                appendField(line, "named", encodeNamed(file));
         break;
     case Answer::Kind::Refused:
         appendField(line, "cause", nameIn(causes, answer.cause));
@@ -306,6 +353,11 @@ std::optional<Answer> decodeAnswer(std::string_view line)
             answer.cause = cause.value_or(Answer::Cause::Library);
         } else if (key == "reason") {
             answer.reason = std::move(value);
+        } else if (key == "named") {
+            const std::optional<NamedFile> file = decodeNamed(value);
+            known = known && file.has_value();
+            if (file)
+                answer.named.push_back(*file);
         }
     });
     const bool needsWay = answer.kind == Answer::Kind::Read || answer.kind == Answer::Kind::Checked;

@@ -4,6 +4,8 @@
 // that one on its own context.
 #pragma once
 
+#include "platform/platform.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,17 +50,33 @@ struct Request
 // (at once, so that a guard that stopped answering shows), then for a request
 // with `check` that the library has a reader for the file (or the refusal),
 // then the verdict.
+// A file the reader opened besides the one it was asked to read, as it was
+// when opened: its path as opened (absolute) and its identity.
+struct NamedFile
+{
+    std::string path;
+    platform::FileIdentity identity;
+
+    bool operator==(const NamedFile &other) const { return path == other.path && identity == other.identity; }
+};
+
 struct Answer
 {
     enum class Kind { Taken, Checked, Read, Refused };
     // Why a file was refused.
-    enum class Cause { Library, UnsupportedExtension, UnsupportedContent };
+    enum class Cause {
+        Library,
+        UnsupportedExtension,
+        UnsupportedContent,
+        NamedNotAFile // the file names an entry that is not a regular file; the reason is its path
+    };
 
     std::uint64_t id = 0;
     Kind kind = Kind::Refused;
     Way way = Way::Direct;        // Read: the way that worked; Checked: Direct or Alias, the path that passed
     Cause cause = Cause::Library; // when refused
     std::string reason;           // the library's refusal, when refused
+    std::vector<NamedFile> named; // Read: every other file the read opened
 };
 
 // Each encoding is one line ending in '\n'; a decoder takes the line with or

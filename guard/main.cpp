@@ -6,6 +6,7 @@
 
 #include "guardprotocol.h"
 #include "guardread.h"
+#include "openedfiles.h"
 #include "platform/platform.h"
 
 #include <f3d/log.h>
@@ -36,6 +37,47 @@ bool parseCount(const char *text, unsigned long long *value)
     return end && end != text && *end == '\0';
 }
 
+// Where answers go, and the request being read, for an answer that cannot wait
+// for the read to end.
+std::FILE *answers = nullptr;
+std::uint64_t currentId = 0;
+
+void send(const guardprotocol::Answer &answer)
+{
+    const std::string line = guardprotocol::encode(answer);
+    std::fwrite(line.data(), 1, line.size(), answers);
+    std::fflush(answers);
+}
+
+// A file that names an entry that is not a regular file is refused at once,
+// and the guard ends: the reader was told it cannot open the entry, and may
+// not survive that. The plugin starts a fresh guard for the next file.
+void refuseForEntry(const std::string &entry)
+{
+    guardprotocol::Answer refused;
+    refused.id = currentId;
+    refused.kind = guardprotocol::Answer::Kind::Refused;
+    refused.cause = guardprotocol::Answer::Cause::NamedNotAFile;
+    refused.reason = entry;
+    send(refused);
+    std::_Exit(0);
+}
+
+// A read answer names the other files the reader opened; an entry that is
+// not a regular file refuses the file that names it, whatever the reader made
+// of the open it was refused.
+guardprotocol::Answer withNamedFiles(guardprotocol::Answer answer, openedfiles::Record record)
+{
+    if (record.notRegular) {
+        answer.kind = guardprotocol::Answer::Kind::Refused;
+        answer.cause = guardprotocol::Answer::Cause::NamedNotAFile;
+        answer.reason = *record.notRegular;
+    } else if (answer.kind == guardprotocol::Answer::Kind::Read) {
+        answer.named = std::move(record.files);
+    }
+    return answer;
+}
+
 int usage(const char *why)
 {
     std::fprintf(stderr, "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID]\n", why);
@@ -59,7 +101,7 @@ int main(int argc, char **argv)
     if (memoryLimitMiB > (~0ull >> 20))
         return usage("--memory-limit-mib is too large");
 
-    std::FILE *answers = platform::reserveStandardOutput();
+    answers = platform::reserveStandardOutput();
     if (!answers)
         return usage("cannot keep standard output for answers");
     if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
@@ -79,11 +121,6 @@ int main(int argc, char **argv)
     std::fprintf(answers, "%s\n", std::string(guardprotocol::readyLine).c_str());
     std::fflush(answers);
 
-    const auto send = [answers](const guardprotocol::Answer &answer) {
-        const std::string line = guardprotocol::encode(answer);
-        std::fwrite(line.data(), 1, line.size(), answers);
-        std::fflush(answers);
-    };
     std::string line;
     while (std::getline(std::cin, line)) {
         const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
@@ -93,11 +130,22 @@ int main(int argc, char **argv)
         taken.id = request->id;
         taken.kind = guardprotocol::Answer::Kind::Taken;
         send(taken);
+        currentId = request->id;
+        openedfiles::start(request->path, &refuseForEntry);
         const guardprotocol::Answer checked = request->check ? guardread::check(*request) : taken;
         if (request->check)
             send(checked);
-        if (checked.kind != guardprotocol::Answer::Kind::Refused)
-            send(guardread::read(*request));
+        if (checked.kind != guardprotocol::Answer::Kind::Refused) {
+            guardprotocol::Answer verdict = guardread::read(*request);
+            // The library reports an allocation refused under the limit as its
+            // own error; it is the limit all the same.
+            if (verdict.kind == guardprotocol::Answer::Kind::Refused && verdict.reason == "std::bad_alloc"
+                && memoryLimitMiB > 0)
+                memoryExhausted();
+            send(withNamedFiles(std::move(verdict), openedfiles::finish()));
+        } else {
+            openedfiles::finish();
+        }
 #ifdef __GLIBC__
         // What a large file took goes back to the system while the guard waits.
         malloc_trim(0);

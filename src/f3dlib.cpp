@@ -30,12 +30,6 @@ std::string libraryBytes(const QString &path)
 #endif
 }
 
-TestSeam &testSeam()
-{
-    static TestSeam seam;
-    return seam;
-}
-
 void ensurePluginsLoaded()
 {
     if (pluginsLoaded)

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -43,21 +42,5 @@ void ensurePluginsLoaded();
 // (lower case, without the dot). Reads no file; true when the library
 // cannot tell.
 bool hasReaderFor(const QString &suffix);
-
-// Test seam for the paths the installed library never takes (a path that only
-// its ASCII alias makes readable, a STEP file that needs the forced reader, a
-// key action that fails). Empty functions leave the library alone; the plugin
-// never sets them.
-struct TestSeam
-{
-    // Answers the probe's readability of a path instead of the library.
-    std::function<bool(const QString &path)> readable;
-    // Runs before each scene add; may throw to stand for a reader that fails.
-    std::function<void(const QString &path, const std::optional<std::string> &forcedReader)> beforeAdd;
-    // Runs inside each key action, before it touches the engine; may throw to
-    // stand for a library call that fails.
-    std::function<void()> beforeAction;
-};
-TestSeam &testSeam();
 
 } // namespace f3dlib

@@ -1,5 +1,6 @@
 #include "f3dplugin.h"
 
+#include "guardclient.h"
 #include "platform/platform.h"
 #include "solidpane.h"
 
@@ -19,7 +20,9 @@ ViewerBase *F3DPlugin::createViewer(QWidget *parent)
     }
     // No exception may reach the host.
     try {
-        return new SolidPane(parent);
+        if (!m_guards)
+            m_guards = new GuardClient(this);
+        return new SolidPane(parent, m_guards);
     } catch (const std::exception &error) {
         qDebug() << "[SolidPane]" << "Error creating viewer:" << error.what();
     } catch (...) {

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+class GuardClient;
+
 class F3DPlugin : public QObject, public ViewerPluginInterface
 {
     Q_OBJECT
@@ -15,4 +17,9 @@ class F3DPlugin : public QObject, public ViewerPluginInterface
 public:
     // A new SolidPane, owned by the caller; null only when it could not be made.
     ViewerBase *createViewer(QWidget *parent) override;
+
+private:
+    // The guard shared by every viewer of the plugin: made with the first one,
+    // ended with the plugin, when the host unloads the plugin file or quits.
+    GuardClient *m_guards = nullptr;
 };

@@ -6,7 +6,9 @@
 #include "f3dlib.h"
 #include "glcontextscope.h"
 #include "gltracker.h"
+#include "guardedload.h"
 #include "librarycall.h"
+#include "loadstatus.h"
 #include "startoptions.h"
 
 #include <f3d/engine.h>
@@ -65,7 +67,9 @@ void initF3DLogging()
     });
 }
 
-F3DWidget::F3DWidget(QWidget *parent) : QOpenGLWidget(parent)
+F3DWidget::F3DWidget(QWidget *parent, GuardClient *guards, std::shared_ptr<SceneReader> reader)
+    : QOpenGLWidget(parent), m_guarded(new GuardedLoad(guards, std::move(reader), this)),
+      m_loadStatus(new LoadStatus(this))
 {
     qDebug() << "[SolidPane]" << this;
     // Lists of doubles and ints travel in option variants as the library's own types.
@@ -79,6 +83,9 @@ F3DWidget::F3DWidget(QWidget *parent) : QOpenGLWidget(parent)
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(frameSpacingMs);
     connect(&m_renderTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    m_loadStatus->setBackground(m_background);
+    connect(m_guarded, &GuardedLoad::waitStarted, m_loadStatus, &LoadStatus::expectWait);
+    connect(m_guarded, &GuardedLoad::verdictArrived, this, &F3DWidget::onVerdictArrived);
     initF3DLogging();
     logLibraryVersion();
 }
@@ -197,7 +204,7 @@ void F3DWidget::paintGL()
     // No scene to draw while the guard reads: an empty one would take as long
     // to draw as the first frame of the model, and hold up the model's add.
     // Without a scene the view shows its background, never what the framebuffer held.
-    if (!m_engine || m_guardRead == GuardRead::Waiting) {
+    if (!m_engine || m_guarded->state() == GuardedLoad::State::Waiting) {
         clearToBackground();
         return;
     }

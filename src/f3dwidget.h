@@ -21,15 +21,14 @@
 #include <optional>
 #include <string>
 
-#include "guardprotocol.h"
-#include "loadrefusal.h"
-#include "platform/platform.h"
 #include "shortcut.h"
 
 #include <QColor>
 
-class StatusPanel;
-struct GuardVerdict;
+class GuardClient;
+class GuardedLoad;
+class LoadStatus;
+class SceneReader;
 struct LoadRefusal;
 
 namespace f3d {
@@ -69,7 +68,11 @@ public:
 
     using ArgPairs = QList<QPair<QString, QString>>;
 
-    explicit F3DWidget(QWidget *parent = nullptr);
+    // `guards` judges each file before it is read here; without one, every
+    // file is refused (unless the settings switch the guard off). `reader`
+    // reads files into the library; none: the library's own.
+    explicit F3DWidget(QWidget *parent = nullptr, GuardClient *guards = nullptr,
+                       std::shared_ptr<SceneReader> reader = nullptr);
     ~F3DWidget() override;
 
     // Loading
@@ -169,26 +172,18 @@ private:
     void acceptLoad();
     void loadModelInBackground();
     void runDeferredLoad(quint64 generation);
+    void onVerdictArrived();
     bool addFirstWay();
+    bool addGuardedWay();
     bool tryAdd(const char *phrase);
     bool addSceneContent();
     void finishLoad();
     void failLoad(const QString &message);
     void clearLoadState();
     bool reloadScene(const Step &apply, const Step &restore, const char *what);
+    void reloadChangedFile();
     void emitAnimationState();
-
-    // Guarded loading: the guard process reads the file first.
-    void startGuardRead();
-    void onGuardVerdict(const GuardVerdict &verdict);
-    bool stillAsJudged() const;
-    void judgeAgain();
-    void dropGuardRead();
-    bool addGuardedWay();
-    void logRefusal(const LoadRefusal &refusal, bool remembered) const;
-    void setLoadingTextVisible(bool visible);
     void judgeAdjacentFilesAfterFrame();
-    void judgeAdjacentFiles();
 
     // Camera
     void moveCameraTo(const QVector3D &position, const QVector3D &focalPoint, const QVector3D &viewUp);
@@ -239,59 +234,28 @@ private:
     const shortcut::Map *m_shortcuts = nullptr;
     QPointF m_lastMousePos;
 
-    // Guarded loading. Off: the view adds the file as it always has (no guard,
-    // or none could read it); otherwise the deferred load waits for the guard's
-    // verdict and then tries only the way it names.
-    enum class GuardRead { Off, Waiting, Read, Refused };
-    GuardRead m_guardRead = GuardRead::Off;
-    quint64 m_guardTicket = 0;
-    guardprotocol::Way m_guardWay = guardprotocol::Way::Direct;
-    std::optional<platform::FileIdentity> m_guardIdentity; // the file as the guard judged it
-    int m_guardJudgements = 0;                             // judgements again after a change
-    LoadRefusal m_refusal;                                 // why the file is not shown
-    bool m_refusalRemembered = false;
-    QString m_lastAddError;            // the library's text when the add failed here
-    QString m_guardAliasPath;          // offered to the guard; kept only if its way uses it
+    // The guard's side of loading: the verdict, the checks before each add,
+    // judging ahead; and what the view says in place of a model.
+    GuardedLoad *m_guarded = nullptr;
+    LoadStatus *m_loadStatus = nullptr;
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
-    QTimer m_loadingTextTimer;
-    // Judging ahead: the host's files, the arguments of the load that judges
-    // them, and the soon judgements sent.
-    QStringList m_adjacentFiles;
-    bool m_adjacentArgsTaken = false;
-    std::optional<std::string> m_adjacentForceReader;
-    std::optional<QString> m_adjacentSkipContentCheck;
-    QList<quint64> m_adjacentTickets;
-
-    // What the view says in place of a model: the wait for the guard, a
-    // refusal. The panel stands on the colour the background has from the
-    // first frame.
-public:
-    // The file's name and the refusal's reason in the user's words.
-    void showRefusal(const LoadRefusal &refusal);
-    void hideStatus();
+    QString m_lastAddError;            // the library's text when the add failed here
 
 Q_SIGNALS:
     // A load ended without a model; sigError follows with the host's message.
     void sigLoadFailed();
 
 private:
+    // The file's name and the refusal's reason in the user's words.
+    void showRefusal(const LoadRefusal &refusal);
+    void hideStatus();
     static QColor paletteBackground();
-    // Hides what the panel said and names the file it will speak of.
-    void setStatusFile(const QString &path);
-    void showStatus(const QString &title, const QString &message);
-    void showLoadingText();
     void clearToBackground();
     void recordBackground(const QString &value);
     // The refusal a failed deferred load stands for.
     LoadRefusal refusalOfFailedLoad(const QString &message) const;
 
-    enum class Status { None, Loading, Refused };
-    Status m_status = Status::None;
     QColor m_background = paletteBackground();
-    QString m_statusFileName; // survives clearLoadState, which load's refusals go through
-    StatusPanel *m_statusPanel = nullptr;
-    QElapsedTimer m_loadingClock; // since the load began
-    QTimer m_loadingSecondsTimer;
 
     // Tests reach the engine's camera and the animation clock through this.
     friend class F3DWidgetTestAccess;

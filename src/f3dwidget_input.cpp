@@ -159,8 +159,6 @@ bool F3DWidget::triggerAction(shortcut::Action action)
 
     Outcome outcome;
     const auto carryOut = [&] {
-        if (f3dlib::testSeam().beforeAction)
-            f3dlib::testSeam().beforeAction();
         f3d::options &options = m_engine->getOptions();
         for (const OptionAction &entry : optionActions) {
             if (entry.action != action)

@@ -1,16 +1,20 @@
-// F3DWidget: loading. `load` validates and probes the file without OpenGL;
-// the deferred load adds it on the widget's context, with the forced STEP
-// reader and an ASCII alias as fallbacks; `reloadScene` re-adds it after an
-// option that only acts when a scene is added.
+// F3DWidget: loading. `load` validates the file and has the guard read it (or,
+// with the guard switched off, probes it without OpenGL); the deferred load
+// adds it on the widget's context the way the guard read it (without a guard:
+// with the forced STEP reader and an ASCII alias as fallbacks); `reloadScene`
+// re-adds it after an option that only acts when a scene is added. Every add
+// goes through the guarded load, which checks the file first.
 
 #include "f3dwidget.h"
 
 #include "f3dlib.h"
 #include "glcontextscope.h"
-#include "guardclient.h"
+#include "guardedload.h"
 #include "librarycall.h"
 #include "loadrefusal.h"
+#include "loadstatus.h"
 #include "pathalias.h"
+#include "scenereader.h"
 
 #include <f3d/engine.h>
 #include <f3d/options.h>
@@ -79,7 +83,7 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
 {
     destroyEngine();
     clearLoadState();
-    setStatusFile(path);
+    m_loadStatus->setFile(path);
 
     const QFileInfo info(path);
     const LoadRefusal invalid = refusalOfEntry(info);
@@ -88,7 +92,9 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
         return false;
     }
     m_filePath = info.absoluteFilePath();
-    m_loadPath = f3d::workaround::normalizeLoadPath(m_filePath);
+    // A link is followed once, here: what is judged, checked and added is the
+    // file it names now, whatever the link names later.
+    m_loadPath = f3d::workaround::normalizeLoadPath(resolvedFile(m_filePath));
 
     for (const auto &[key, value] : parseArgPairs(args)) {
         if (key == QLatin1String("scene.force_reader")) {
@@ -102,32 +108,23 @@ bool F3DWidget::load(const QString &path, const QStringList &args)
                 m_argCameraIndex = index;
         }
     }
-    return GuardClient::instance().isEnabled() ? loadGuarded() : loadUnguarded();
+    return m_guarded->guarded() ? loadGuarded() : loadUnguarded();
 }
 
 bool F3DWidget::loadGuarded()
 {
-    // No library call in this process reads the file before the guard's
-    // verdict: the guard runs the library's check, and the answer is taken
-    // if it comes within a moment; a file whose check takes longer is judged
-    // by its extension now and by the guard's verdict later.
-    startGuardRead();
-    if (!isStepFile(m_filePath)) {
-        const GuardClient::Early early = GuardClient::instance().awaitCheck(m_guardTicket, checkWaitMs);
-        LoadRefusal refusal;
-        if (early.progress == GuardClient::Progress::Decided && early.verdict.kind == GuardVerdict::Kind::Refused) {
-            refusal = early.verdict.refusal;
-            logRefusal(refusal, early.verdict.remembered);
-        } else if (early.progress == GuardClient::Progress::Waiting && !m_argForceReader
-                   && !f3dlib::hasReaderFor(lowerSuffix(m_filePath))) {
-            refusal.cause = LoadRefusal::Cause::UnsupportedExtension;
-            refusal.detail = QFileInfo(m_filePath).suffix();
-        }
-        if (refusal.isRefused()) {
-            clearLoadState();
-            showRefusal(refusal);
-            return false;
-        }
+    // No library call in this process reads the file before the guard's verdict.
+    GuardedLoad::Target target;
+    target.file = resolvedFile(m_filePath);
+    target.loadPath = m_loadPath;
+    target.loadPathIsAlias = !m_aliasPath.isEmpty();
+    target.forceReader = m_argForceReader;
+    target.skipContentCheck = m_argSkipContentCheck;
+    const LoadRefusal refusal = m_guarded->start(target, checkWaitMs);
+    if (refusal.isRefused()) {
+        clearLoadState();
+        showRefusal(refusal);
+        return false;
     }
     acceptLoad();
     return true;
@@ -135,7 +132,6 @@ bool F3DWidget::loadGuarded()
 
 bool F3DWidget::loadUnguarded()
 {
-    m_guardRead = GuardRead::Off;
     if (isStepFile(m_filePath)) {
         acceptLoad();
         return true;
@@ -144,23 +140,14 @@ bool F3DWidget::loadUnguarded()
     // A file that no test could judge is accepted: a real failure shows when it is added.
     bool readable = false;
     bool tested = false;
-    librarycall::attempt([&] {
-        f3dlib::ensurePluginsLoaded();
-        f3d::engine probe = f3d::engine::createNone();
-        f3d::options &options = probe.getOptions();
-        if (m_argForceReader)
-            options.setAsString("scene.force_reader", *m_argForceReader);
-        if (m_argSkipContentCheck)
-            options.setAsString("scene.skip_content_check", m_argSkipContentCheck->toStdString());
-
+    SceneReader::CheckOptions options;
+    options.forceReader = m_argForceReader;
+    if (m_argSkipContentCheck)
+        options.skipContentCheck = m_argSkipContentCheck->toStdString();
+    {
         const auto judge = [&](const QString &candidate) {
             librarycall::attempt([&] {
-                if (f3dlib::testSeam().readable) {
-                    readable = f3dlib::testSeam().readable(candidate);
-                } else {
-                    const auto answer = probe.getScene().supports(f3dlib::toFsPath(candidate));
-                    readable = f3dlib::isSupported(answer);
-                }
+                readable = m_guarded->reader().supports(candidate, options);
                 tested = true;
             });
         };
@@ -177,7 +164,7 @@ bool F3DWidget::loadUnguarded()
                 }
             }
         }
-    });
+    }
     if (tested && !readable) {
         clearLoadState();
         LoadRefusal refusal;
@@ -220,14 +207,13 @@ void F3DWidget::runDeferredLoad(quint64 generation)
     {
         const GLContextScope current(this);
         if (current && (m_engine || initEngine())) {
-            if (m_guardRead == GuardRead::Read && !stillAsJudged())
-                judgeAgain();
-            if (m_guardRead == GuardRead::Waiting) {
+            m_guarded->checkBeforeAdd();
+            if (m_guarded->state() == GuardedLoad::State::Waiting) {
                 // The engine is made while the guard reads; the verdict resumes this load.
                 m_guardWaitGeneration = generation;
                 return;
             }
-            const bool ok = m_guardRead == GuardRead::Off ? addFirstWay() : addGuardedWay();
+            const bool ok = m_guarded->state() == GuardedLoad::State::Off ? addFirstWay() : addGuardedWay();
             outcome = ok ? Outcome::Success : Outcome::LoadFailure;
         }
     }
@@ -242,6 +228,34 @@ void F3DWidget::runDeferredLoad(quint64 generation)
         finishLoad();
         break;
     }
+}
+
+void F3DWidget::onVerdictArrived()
+{
+    m_loadStatus->endWait();
+    if (m_guarded->state() == GuardedLoad::State::Read && guardprotocol::usesAlias(m_guarded->way())) {
+        const QString alias = m_guarded->takeAlias();
+        if (!alias.isEmpty()) {
+            m_aliasPath = alias;
+            m_loadPath = f3d::workaround::normalizeLoadPath(m_aliasPath);
+        }
+    }
+    const quint64 waiting = std::exchange(m_guardWaitGeneration, 0);
+    if (waiting != 0 && m_loadPending && waiting == m_loadGeneration)
+        runDeferredLoad(waiting);
+}
+
+bool F3DWidget::addGuardedWay()
+{
+    if (m_guarded->state() == GuardedLoad::State::Refused) {
+        m_guarded->logRefusal();
+        return false;
+    }
+    // Only the way the guard read it: the view's context never sees another reader's attempt.
+    m_forceReader = guardprotocol::forcesStep(m_guarded->way())
+        ? std::optional<std::string>(guardprotocol::stepReader)
+        : m_argForceReader;
+    return tryAdd("Error loading model");
 }
 
 bool F3DWidget::tryAdd(const char *phrase)
@@ -293,9 +307,8 @@ bool F3DWidget::addSceneContent()
     else
         options.removeValue("scene.force_reader");
 
-    if (f3dlib::testSeam().beforeAdd)
-        f3dlib::testSeam().beforeAdd(m_loadPath, m_forceReader);
-    m_engine->getScene().add(f3dlib::toFsPath(m_loadPath));
+    if (!m_guarded->add(*m_engine, m_loadPath))
+        return false;
 
     if (options.hasValue("scene.camera.index")) {
         const int index = std::get<int>(options.get("scene.camera.index"));
@@ -340,7 +353,7 @@ void F3DWidget::finishLoad()
 
 void F3DWidget::failLoad(const QString &message)
 {
-    setLoadingTextVisible(false);
+    m_loadStatus->endWait();
     if (!m_aliasPath.isEmpty()) {
         QFile::remove(m_aliasPath);
         m_aliasPath.clear();
@@ -358,7 +371,9 @@ void F3DWidget::failLoad(const QString &message)
 void F3DWidget::clearLoadState()
 {
     ++m_loadGeneration;
-    dropGuardRead();
+    m_guarded->drop();
+    m_guardWaitGeneration = 0;
+    m_lastAddError.clear();
     if (!m_aliasPath.isEmpty()) {
         QFile::remove(m_aliasPath);
         m_aliasPath.clear();
@@ -382,6 +397,13 @@ bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *
     const GLContextScope current(this);
     if (!current)
         return false;
+    // What the guard read is no longer there: the file is loaded anew, judged
+    // first, and the change asked for is not made on a file nobody judged.
+    if (!m_guarded->unchangedSinceRead()) {
+        qDebug() << "[SolidPane]" << "Error" << what << ": the file changed since it was read";
+        reloadChangedFile();
+        return false;
+    }
     m_loadPending = true;
 
     bool ok = false;
@@ -422,6 +444,32 @@ bool F3DWidget::reloadScene(const Step &apply, const Step &restore, const char *
     emitAnimationState();
     requestRender();
     return false;
+}
+
+void F3DWidget::reloadChangedFile()
+{
+    stopCameraAnimation();
+    m_animTimer.stop();
+    librarycall::attempt([this] { m_engine->getScene().clear(); });
+    // The new content has its own nodes and their first visibility.
+    m_nodeVisibility.clear();
+    requestRender();
+    loadModelInBackground();
+}
+
+void F3DWidget::setAdjacentFiles(const QStringList &files)
+{
+    m_guarded->setAdjacentFiles(files);
+    connect(this, &F3DWidget::sigLoaded, this, &F3DWidget::judgeAdjacentFilesAfterFrame, Qt::UniqueConnection);
+    connect(this, &F3DWidget::sigLoadFailed, m_guarded, &GuardedLoad::judgeAdjacentFiles, Qt::UniqueConnection);
+}
+
+void F3DWidget::judgeAdjacentFilesAfterFrame()
+{
+    // A guard read of the next file, and the guard it may start, would take
+    // the processor from the first frame of this one.
+    connect(this, &QOpenGLWidget::frameSwapped, m_guarded, &GuardedLoad::judgeAdjacentFiles,
+            Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection));
 }
 
 bool F3DWidget::isVolumeFile() const

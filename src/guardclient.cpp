@@ -27,32 +27,6 @@ constexpr int takeDeadlineMs = 5000;
 constexpr int firstRetryPauseMs = 500;
 constexpr int longestRetryPauseMs = 30000;
 
-// A whole number above 0 from the settings file, if it is one.
-std::optional<double> positiveWhole(const QVariant &value)
-{
-    bool ok = false;
-    const double number = value.toString().trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number) || number < 1 || number != std::floor(number))
-        return std::nullopt;
-    return number;
-}
-
-// `key`'s value within [low, high]; the default when it is no whole number above 0.
-qint64 limitFrom(const QSettings &settings, const char *key, qint64 fallback, qint64 low, qint64 high,
-                 QStringList *adjusted)
-{
-    const QVariant value = settings.value(QLatin1String(key));
-    const std::optional<double> number = positiveWhole(value);
-    if (!number)
-        return fallback;
-    const qint64 clamped = *number < double(low) ? low : *number > double(high) ? high : qint64(*number);
-    if (double(clamped) != *number)
-        adjusted->append(QStringLiteral("Setting %1=%2 is out of range, using %3")
-                             .arg(QLatin1String(key), value.toString().trimmed())
-                             .arg(clamped));
-    return clamped;
-}
-
 struct SignalRow
 {
     int number;
@@ -103,60 +77,6 @@ void endProcess(QProcess *process)
 
 } // namespace
 
-bool GuardSettings::operator==(const GuardSettings &other) const
-{
-    return enabled == other.enabled && program == other.program && memoryLimitMiB == other.memoryLimitMiB
-        && timeLimitMs == other.timeLimitMs;
-}
-
-namespace guardsettings {
-
-const char *const enabledKey = "guard_enabled";
-const char *const memoryLimitKey = "guard_memory_limit_mib";
-const char *const timeLimitKey = "guard_time_limit_seconds";
-
-qint64 maximumMemoryLimitMiB()
-{
-    const std::uint64_t installed = platform::physicalMemory();
-    return installed == 0 ? qint64(1) << 20 : qMax(minimumMemoryLimitMiB, qint64(installed >> 20));
-}
-
-qint64 defaultMemoryLimitMiB()
-{
-    const std::uint64_t installed = platform::physicalMemory();
-    if (installed == 0)
-        return 4096;
-    return qMax<qint64>(1024, qint64(installed >> 21));
-}
-
-QString programIn(const QString &folder)
-{
-#ifdef Q_OS_WIN
-    const QString name = QStringLiteral("solidpane-guard.exe");
-#else
-    const QString name = QStringLiteral("solidpane-guard");
-#endif
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
-}
-
-GuardSettings read(const QSettings &settings, const QString &program)
-{
-    GuardSettings result;
-    result.program = program;
-    const QVariant enabled = settings.value(QLatin1String(enabledKey));
-    const QString enabledText = enabled.toString().trimmed().toLower();
-    result.enabled = !(enabledText == QLatin1String("false") || enabledText == QLatin1String("0")
-                       || enabledText == QLatin1String("off") || enabledText == QLatin1String("no"));
-    result.memoryLimitMiB = limitFrom(settings, memoryLimitKey, defaultMemoryLimitMiB(), minimumMemoryLimitMiB,
-                                      maximumMemoryLimitMiB(), &result.adjusted);
-    result.timeLimitMs = int(limitFrom(settings, timeLimitKey, defaultTimeLimitSeconds, 1, maximumTimeLimitSeconds,
-                                       &result.adjusted)
-                             * 1000);
-    return result;
-}
-
-} // namespace guardsettings
-
 QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB)
 {
     if (status == QProcess::CrashExit) {
@@ -198,6 +118,13 @@ std::optional<platform::FileIdentity> fileIdentityOf(const QString &file)
 #endif
 }
 
+bool namedFilesUnchanged(const std::vector<guardprotocol::NamedFile> &files)
+{
+    return std::all_of(files.begin(), files.end(), [](const guardprotocol::NamedFile &file) {
+        return platform::fileIdentity(file.path) == file.identity;
+    });
+}
+
 QString verdictKey(const GuardJob &job, const platform::FileIdentity &identity, qint64 memoryLimitMiB)
 {
     const guardprotocol::Request &r = job.request;
@@ -221,15 +148,6 @@ QString verdictKey(const GuardJob &job, const platform::FileIdentity &identity, 
         .join(QLatin1Char('\n'));
 }
 
-GuardClient *GuardClient::s_instance = nullptr;
-
-GuardClient &GuardClient::instance()
-{
-    if (!s_instance)
-        s_instance = new GuardClient(QCoreApplication::instance());
-    return *s_instance;
-}
-
 GuardClient::GuardClient(QObject *parent) : QObject(parent), m_verdicts(verdictCapacity)
 {
     m_timeLimit.setSingleShot(true);
@@ -247,14 +165,13 @@ GuardClient::GuardClient(QObject *parent) : QObject(parent), m_verdicts(verdictC
         if (m_process && !m_ready)
             guardFailed(QStringLiteral("the guard program did not become ready within %1 s").arg(startDeadlineMs / 1000));
     });
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &GuardClient::shutDown);
+    if (QCoreApplication *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &GuardClient::shutDown);
 }
 
 GuardClient::~GuardClient()
 {
     shutDown();
-    if (s_instance == this)
-        s_instance = nullptr;
 }
 
 void GuardClient::shutDown()
@@ -361,7 +278,7 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
     }
     Pending pending = pendingFor(ticket, job);
     if (pending.key) {
-        if (const GuardVerdict *known = m_verdicts.object(*pending.key)) {
+        if (const GuardVerdict *known = rememberedVerdict(*pending.key)) {
             GuardVerdict verdict = *known;
             verdict.remembered = true;
             decide(ticket, verdict);
@@ -394,7 +311,7 @@ quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
         return 0;
     const quint64 ticket = m_lastTicket + 1; // taken only when sent
     Pending pending = pendingFor(ticket, job);
-    if (!pending.key || m_verdicts.contains(*pending.key))
+    if (!pending.key || rememberedVerdict(*pending.key))
         return 0;
 
     m_lastTicket = ticket;
@@ -409,6 +326,17 @@ quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
     if (owner)
         connect(owner, &QObject::destroyed, this, [this, ticket] { cancel(ticket); });
     return ticket;
+}
+
+const GuardVerdict *GuardClient::rememberedVerdict(const QString &key)
+{
+    // A verdict holds only for the files it read: one of them changed, and it is forgotten.
+    const GuardVerdict *known = m_verdicts.object(key);
+    if (known && !namedFilesUnchanged(known->named)) {
+        m_verdicts.remove(key);
+        return nullptr;
+    }
+    return known;
 }
 
 GuardClient::Pending GuardClient::pendingFor(quint64 ticket, const GuardJob &job) const
@@ -684,6 +612,7 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
         GuardVerdict verdict;
         verdict.kind = GuardVerdict::Kind::Read;
         verdict.way = answer.way;
+        verdict.named = answer.named;
         finishCurrent(verdict);
         return;
     }
@@ -699,6 +628,14 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
         case guardprotocol::Answer::Cause::Library:
             verdict.refusal = refusal(LoadRefusal::Cause::LibraryError, QString::fromStdString(answer.reason));
             break;
+        case guardprotocol::Answer::Cause::NamedNotAFile:
+            verdict.refusal = refusal(LoadRefusal::Cause::NamedNotAFile, QFile::decodeName(answer.reason.c_str()));
+            // The guard ends after this answer (its reader was refused an
+            // open): nothing more is sent to it.
+            endGuard();
+            finishCurrent(verdict);
+            startGuard();
+            return;
         }
         finishCurrent(verdict);
         return;
@@ -714,6 +651,12 @@ void GuardClient::onFinished(QProcess *process, int exitCode, QProcess::ExitStat
         m_spareReady = false;
         return;
     }
+    if (process != m_process)
+        return;
+    // A guard may answer and then end (it ends after refusing a file that
+    // names an entry that is no file): its last answer counts first.
+    if (m_ready && m_current)
+        onOutput(process);
     if (process != m_process)
         return;
     if (!m_ready) {

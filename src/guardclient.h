@@ -9,6 +9,7 @@
 #pragma once
 
 #include "guardprotocol.h"
+#include "guardsettings.h"
 #include "loadrefusal.h"
 #include "platform/platform.h"
 
@@ -27,49 +28,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-
-class QSettings;
-
-struct GuardSettings
-{
-    bool enabled = true;
-    QString program;           // the guard executable
-    qint64 memoryLimitMiB = 0; // 0: no limit
-    int timeLimitMs = 0;
-    // What was brought into range while reading the file, one line each (not compared).
-    QStringList adjusted;
-
-    bool operator==(const GuardSettings &other) const;
-    bool operator!=(const GuardSettings &other) const { return !(*this == other); }
-};
-
-namespace guardsettings {
-
-// The keys of the settings file.
-extern const char *const enabledKey;
-extern const char *const memoryLimitKey;
-extern const char *const timeLimitKey;
-
-// Half of the installed memory: a file that needs more in the reader cannot
-// also be shown by the host. 4 GiB when the system does not say.
-qint64 defaultMemoryLimitMiB();
-// The guard starts under 16 MiB and reads a small mesh under 24 MiB; a
-// smaller limit than this would refuse ordinary files.
-constexpr qint64 minimumMemoryLimitMiB = 256;
-// The installed memory (1 TiB when the system does not say): a larger limit is none.
-qint64 maximumMemoryLimitMiB();
-constexpr int defaultTimeLimitSeconds = 20;
-constexpr int maximumTimeLimitSeconds = 3600;
-
-// The guard program in a folder (the plugin's own); empty for no folder.
-QString programIn(const QString &folder);
-
-// The settings from the file. A value that is not a whole number above 0
-// takes its default; a whole number outside the range that works is brought
-// to its nearer end, with a line in `adjusted`.
-GuardSettings read(const QSettings &settings, const QString &program);
-
-} // namespace guardsettings
 
 // How a guard that was reading ended, for the log.
 QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB);
@@ -91,6 +49,9 @@ struct GuardJob
 // time. Empty when the file cannot be examined.
 std::optional<platform::FileIdentity> fileIdentityOf(const QString &file);
 
+// Whether every file a read opened besides its own is still as it was then.
+bool namedFilesUnchanged(const std::vector<guardprotocol::NamedFile> &files);
+
 // What verdicts are remembered by: the file's path and identity, the memory
 // limit it was read under, and every field of the request that changes how
 // it is read.
@@ -109,6 +70,9 @@ struct GuardVerdict
     // The file as it was when it was asked for; the view adds it only if it
     // is still the same.
     std::optional<platform::FileIdentity> identity;
+    // Read: the other files the read opened, as they were then; the view adds
+    // the file only while they are unchanged too.
+    std::vector<guardprotocol::NamedFile> named;
     bool remembered = false; // from memory, not from a read
 };
 
@@ -131,8 +95,9 @@ public:
         GuardVerdict verdict; // when decided
     };
 
-    // The process's client, owned by the application object.
-    static GuardClient &instance();
+    // The guard processes it starts end with it, at the latest.
+    explicit GuardClient(QObject *parent = nullptr);
+    ~GuardClient() override;
 
     // Takes new settings and starts the guard when it is switched on. A guard
     // reading under an old memory limit is replaced once its read ends.
@@ -177,9 +142,6 @@ private:
         Callback done;
     };
 
-    explicit GuardClient(QObject *parent);
-    ~GuardClient() override;
-
     void startGuard();
     QProcess *launchGuard();
     void endGuard();
@@ -197,6 +159,8 @@ private:
     void finishCurrent(GuardVerdict verdict);
     void guardFailed(const QString &reason);
     void decide(quint64 ticket, const GuardVerdict &verdict);
+    // The verdict remembered by `key`, if the files it read are unchanged.
+    const GuardVerdict *rememberedVerdict(const QString &key);
     // The read of `job` for `ticket`, with the key it is remembered by.
     Pending pendingFor(quint64 ticket, const GuardJob &job) const;
     // Whether a read is wanted by nobody waiting: only its soon judgements.
@@ -237,6 +201,5 @@ private:
     QTimer m_startLimit;
     quint64 m_lastTicket = 0;
 
-    static GuardClient *s_instance;
     friend class GuardClientTestAccess;
 };

@@ -41,6 +41,10 @@ const CauseText causeTexts[] = {
     {Cause::LibraryError, Fill::Detail, "the library could not read it: %1",
      QT_TRANSLATE_NOOP("LoadRefusal", "The 3D library could not read this file: %1"),
      QT_TRANSLATE_NOOP("LoadRefusal", "The 3D library could not read this file."), true},
+    {Cause::NamedNotAFile, Fill::Detail, "names %1, which is not a regular file",
+     QT_TRANSLATE_NOOP("LoadRefusal", "The file names %1, which is not a regular file (a pipe or a device): "
+                                      "reading it could hang."),
+     nullptr, false},
     {Cause::ReaderCrashed, Fill::Detail, "%1",
      QT_TRANSLATE_NOOP("LoadRefusal", "The reader crashed on this file. It may be damaged, or use a variant "
                                       "the reader does not handle."),

@@ -18,6 +18,7 @@ struct LoadRefusal
         UnsupportedExtension, // detail: the file's suffix
         UnsupportedContent,   // no reader recognises the content
         LibraryError,         // detail: the library's own text
+        NamedNotAFile,        // detail: the entry the file names that is not a regular file
         ReaderCrashed,        // detail: how the reader ended ("ended by signal 11 (SIGSEGV)")
         MemoryLimit,          // limit: MiB
         TimeLimit,            // limit: milliseconds

@@ -30,7 +30,8 @@ bool settingsFailureShown = false;
 
 } // namespace
 
-SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
+SolidPane::SolidPane(QWidget *parent, GuardClient *guards)
+    : ViewerBase(parent), m_guards(guards ? guards : new GuardClient(this))
 {
     qDebug() << "[SolidPane]" << this;
     // The file beside the plugin, with the user's own over it where that one
@@ -42,7 +43,7 @@ SolidPane::SolidPane(QWidget *parent) : ViewerBase(parent)
     m_sidebarVisible = m_settings->value(sidebarVisibleKey, true).toBool();
     m_shortcutMap.load(*m_settings);
     // Started with the first viewer, so that no file waits for it.
-    GuardClient::instance().configure(guardsettings::read(*m_settings, guardsettings::programIn(skimo::getDLLPath())));
+    m_guards->configure(guardsettings::read(*m_settings, guardsettings::programIn(skimo::getDLLPath())));
 }
 
 SolidPane::~SolidPane()
@@ -91,7 +92,7 @@ QString SolidPane::getIniPath() const
 
 void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
 {
-    m_f3dWidget = new F3DWidget(this);
+    m_f3dWidget = new F3DWidget(this, m_guards);
     m_f3dWidget->setShortcutMap(&m_shortcutMap);
 
     const QStringList arguments = pluginArguments();

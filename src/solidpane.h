@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 class F3DWidget;
+class GuardClient;
 class QSettings;
 class QShortcut;
 class SidebarWnd;
@@ -23,7 +24,9 @@ class SolidPane : public ViewerBase
     Q_OBJECT
 
 public:
-    explicit SolidPane(QWidget *parent = nullptr);
+    // `guards`: the plugin's guard client, shared by its viewers. A viewer
+    // made without one keeps a client of its own.
+    explicit SolidPane(QWidget *parent = nullptr, GuardClient *guards = nullptr);
 
     QString name() const override;
     QSize getContentSize() const override;
@@ -82,6 +85,7 @@ private:
     QPointer<QBoxLayout> m_toolLayout;
     QLayoutItem *m_toolStretch = nullptr;
     SidebarWnd *m_sidebar = nullptr;
+    GuardClient *m_guards = nullptr;
     F3DWidget *m_f3dWidget = nullptr;
     QShortcut *m_sidebarShortcut = nullptr;
     shortcut::Map m_shortcutMap;

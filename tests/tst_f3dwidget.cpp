@@ -41,9 +41,10 @@ protected:
 // A visible top-level window holding one view.
 struct Window
 {
+    std::shared_ptr<TestReader> reads = std::make_shared<TestReader>();
     QWidget frame;
     CountingWidget *view;
-    Window() : view(new CountingWidget(&frame))
+    Window() : view(new CountingWidget(&frame, &guardfixture::client(), reads))
     {
         frame.resize(480, 360);
         view->setGeometry(0, 0, 480, 360);
@@ -87,7 +88,6 @@ class TestF3DWidget : public QObject
 private slots:
     void initTestCase();
     void init();
-    void cleanup();
 
     void loadsAndPaintsACube();
     void newContextReloadsTheFile();
@@ -135,11 +135,6 @@ void TestF3DWidget::initTestCase()
 void TestF3DWidget::init()
 {
     testlog::lines.clear();
-}
-
-void TestF3DWidget::cleanup()
-{
-    f3dlib::testSeam() = f3dlib::TestSeam();
 }
 
 void TestF3DWidget::loadsAndPaintsACube()
@@ -194,7 +189,6 @@ void TestF3DWidget::staleDeferredLoadDoesNothing()
     Window first;
     QSignalSpy loaded(first.view, &F3DWidget::sigLoaded);
     QSignalSpy errors(first.view, &F3DWidget::sigError);
-    AddCounter adds;
     QVERIFY(first.view->load(m_cube, {}));
     // Shown, the view schedules its load; moved before that load runs, it gets
     // a new context and schedules another. Only the newer one may load.
@@ -205,7 +199,7 @@ void TestF3DWidget::staleDeferredLoadDoesNothing()
     QTest::qWait(500);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(errors.count(), 0);
-    QCOMPARE(adds.adds, 1);
+    QCOMPARE(first.reads->adds, 1);
     QVERIFY(differsFromBackground(first.view->grabFramebuffer()));
 }
 
@@ -297,12 +291,11 @@ void TestF3DWidget::aliasMadeWhenOnlyTheAliasIsReadable()
     const QString folder = m_dir.filePath(QString::fromUtf8("\xc3\xa9t\xc3\xa9"));
     QVERIFY(QDir().mkpath(folder));
     const QString path = fixtures::writeAsciiStlCube(folder + "/Cube.STL");
+    auto window = std::make_unique<Window>();
     // Stands for a library that cannot open non-ASCII paths.
-    f3dlib::testSeam().readable = [](const QString &candidate) {
+    window->reads->supportsPath = [](const QString &candidate) {
         return std::all_of(candidate.begin(), candidate.end(), [](QChar c) { return c.unicode() < 0x80; });
     };
-
-    auto window = std::make_unique<Window>();
     QSignalSpy loaded(window->view, &F3DWidget::sigLoaded);
     QVERIFY(window->view->load(path, {}));
     QCOMPARE(aliasFiles(), QStringList{"skimo_f3d_00.stl"});
@@ -317,8 +310,8 @@ void TestF3DWidget::aliasMadeWhenOnlyTheAliasIsReadable()
 void TestF3DWidget::aliasRemovedWhenNotReadable()
 {
     const QString path = fixtures::writeAsciiStlCube(m_dir.filePath(QString::fromUtf8("\xc3\xa4.stl")));
-    f3dlib::testSeam().readable = [](const QString &) { return false; };
     Window window;
+    window.reads->supportsPath = [](const QString &) { return false; };
     QVERIFY(!window.view->load(path, {}));
     QVERIFY(aliasFiles().isEmpty());
 }
@@ -402,15 +395,12 @@ void TestF3DWidget::stepRetryWithForcedReader()
     QFETCH(bool, forcedReaderWorks);
     QFETCH(int, adds);
     const QString path = fixtures::writeStepBox(m_dir.filePath(name));
+    Window window;
     // Stands for a STEP file that only the explicitly named reader reads.
-    int added = 0;
-    f3dlib::testSeam().beforeAdd = [&](const QString &, const std::optional<std::string> &reader) {
-        ++added;
+    window.reads->duringAdd = [&](const QString &, const std::optional<std::string> &reader) {
         if (!forcedReaderWorks || reader != std::optional<std::string>("STEP"))
             throw std::runtime_error("no reader could read it");
     };
-
-    Window window;
     QSignalSpy loaded(window.view, &F3DWidget::sigLoaded);
     QSignalSpy errors(window.view, &F3DWidget::sigError);
     QVERIFY(window.view->load(path, {})); // STEP files skip the probe
@@ -430,7 +420,7 @@ void TestF3DWidget::stepRetryWithForcedReader()
                  attempts);
         QVERIFY(aliasFiles().isEmpty());
     }
-    QCOMPARE(added, adds);
+    QCOMPARE(window.reads->adds, adds);
     QCOMPARE(testlog::lines.filter("[SolidPane] Error loading model: no reader could read it path:").size(), attempts);
     QCOMPARE(testlog::lines.filter("[SolidPane] Retry loading via alias:").size(), attempts - 1);
 }

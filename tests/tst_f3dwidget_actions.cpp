@@ -215,7 +215,7 @@ void TestF3DWidgetActions::clipSelection()
     LoadedView loaded;
     QVERIFY(loaded.open(m_animated));
     F3DWidget &view = *loaded.view;
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     QVERIFY(!view.setAnimationSelection(-1)); // already all clips
     QCOMPARE(counter.adds, 0);
     QVERIFY(view.setAnimationSelection(1));
@@ -301,10 +301,14 @@ void TestF3DWidgetActions::noCopyWhileLoading()
     F3DWidget &view = *loaded.view;
     QSignalSpy toasts(&view, &F3DWidget::sigInfoToast);
     QSignalSpy errors(&view, &F3DWidget::sigError);
-    F3DWidgetTestAccess::setLoadPending(view, true);
-    QVERIFY(!view.copyImageToClipboard());
-    QVERIFY(!view.copyTransparentImageToClipboard());
-    F3DWidgetTestAccess::setLoadPending(view, false);
+    // During a reload (here of the up direction), nothing is copied.
+    bool copiedDuringReload = true;
+    loaded.reads->duringAdd = [&](const QString &, const std::optional<std::string> &) {
+        loaded.reads->duringAdd = nullptr;
+        copiedDuringReload = view.copyImageToClipboard() || view.copyTransparentImageToClipboard();
+    };
+    QVERIFY(view.setUpDirection("+Z"));
+    QVERIFY(!copiedDuringReload);
     QCOMPARE(toasts.count() + errors.count(), 0);
 
     F3DWidget empty;
@@ -540,9 +544,14 @@ void TestF3DWidgetActions::animationActions()
     QVERIFY(view.triggerAction(shortcut::ToggleUpAxis));
     QCOMPARE(view.upDirection(), QString("+Z"));
     QCOMPARE(changed.count(), 6);
-    F3DWidgetTestAccess::setLoadPending(view, true);
-    QVERIFY(view.triggerAction(shortcut::ToggleUpAxis));
-    F3DWidgetTestAccess::setLoadPending(view, false);
+    // Pressed again while a reload runs, it changes nothing.
+    bool handledDuringReload = false;
+    loaded.reads->duringAdd = [&](const QString &, const std::optional<std::string> &) {
+        loaded.reads->duringAdd = nullptr;
+        handledDuringReload = view.triggerAction(shortcut::ToggleUpAxis);
+    };
+    QVERIFY(view.setAnimationSelection(0));
+    QVERIFY(handledDuringReload);
     QCOMPARE(view.upDirection(), QString("+Z"));
     QCOMPARE(changed.count(), 6);
 }
@@ -625,10 +634,15 @@ void TestF3DWidgetActions::nodeVisibility()
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().toString(), QString("Failed to update node visibility"));
 
-    F3DWidgetTestAccess::setLoadPending(view, true);
-    QVERIFY(!view.setNodeVisibility(part, false));
-    QVERIFY(!view.resetSceneVisibility());
-    F3DWidgetTestAccess::setLoadPending(view, false);
+    // While a reload runs, visibility stays as it is.
+    bool changedDuringReload = true;
+    loaded.reads->duringAdd = [&](const QString &, const std::optional<std::string> &) {
+        loaded.reads->duringAdd = nullptr;
+        changedDuringReload = view.setNodeVisibility(part, false) || view.resetSceneVisibility();
+    };
+    QVERIFY(view.setUpDirection("-Z"));
+    QVERIFY(!changedDuringReload);
+    QVERIFY(view.setUpDirection("+Y"));
 
     // The first-load record survives a reload. A reload adds the file again,
     // all visible, so the record must differ from that to show it was kept:
@@ -646,30 +660,34 @@ void TestF3DWidgetActions::failedActionLogsItsReason_data()
 {
     QTest::addColumn<bool>("standard");
     QTest::addColumn<QString>("line");
-    QTest::newRow("standard exception") << true << "[SolidPane] Error handling shortcut: refused by the test \"Toggle grid\"";
-    QTest::newRow("any other exception") << false << "[SolidPane] Error handling shortcut \"Toggle grid\"";
+    QTest::newRow("standard exception") << true << "[SolidPane] Error changing up direction : refused by the test";
+    QTest::newRow("any other exception") << false << "[SolidPane] Error changing up direction";
 }
 
 void TestF3DWidgetActions::failedActionLogsItsReason()
 {
+    // A key action whose reader throws: the action ends, the view keeps its
+    // file and its up direction, and the log says why.
     QFETCH(bool, standard);
     QFETCH(QString, line);
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
     F3DWidget &view = *loaded.view;
-    f3dlib::testSeam().beforeAction = [standard] {
+    loaded.reads->duringAdd = [&](const QString &, const std::optional<std::string> &) {
+        loaded.reads->duringAdd = nullptr;
         if (standard)
             throw std::runtime_error("refused by the test");
         throw 1;
     };
     QSignalSpy changed(&view, &F3DWidget::sigOptionChanged);
+    QSignalSpy errors(&view, &F3DWidget::sigError);
     testlog::lines.clear();
-    const bool carriedOut = view.triggerAction(shortcut::ToggleGrid);
-    f3dlib::testSeam() = f3dlib::TestSeam();
-    QVERIFY(!carriedOut);
-    QCOMPARE(testlog::lines, QStringList{line});
+    QVERIFY(view.triggerAction(shortcut::ToggleUpAxis));
+    QCOMPARE(testlog::lines.filter("[SolidPane] Error"), QStringList{line});
     QCOMPARE(changed.count(), 0);
-    QCOMPARE(view.getOption("render.grid.enable"), QVariant(true));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(view.upDirection(), QString("+Y"));
+    QCOMPARE(loaded.reads->adds, 3); // the load, the failed reload, the rollback
 }
 
 QTEST_MAIN(TestF3DWidgetActions)

@@ -145,7 +145,7 @@ void TestF3DWidgetCamera::sceneOptionsReAddTheSceneOnce()
     LoadedView loaded;
     QVERIFY(loaded.open(m_cameras));
     F3DWidget &view = *loaded.view;
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     const QSet<QString> applied = view.applyOptions({"--scene.up_direction=+Z", "--scene.camera.index=1"});
     QCOMPARE(counter.adds, 1);
     QCOMPARE(applied, (QSet<QString>{"scene.up_direction", "scene.camera.index"}));
@@ -168,7 +168,7 @@ void TestF3DWidgetCamera::equalSceneOptionsReAddNothing()
     QVERIFY(loaded.open(m_cameras, {"--scene.camera.index=1"}));
     F3DWidget &view = *loaded.view;
     QCOMPARE(view.getCameraIndex(), 1);
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     const QSet<QString> applied = view.applyOptions({"--scene.up_direction=0,1,0", "--scene.camera.index=1"});
     QCOMPARE(counter.adds, 0);
     QCOMPARE(applied, (QSet<QString>{"scene.up_direction", "scene.camera.index"}));
@@ -298,7 +298,7 @@ void TestF3DWidgetCamera::upDirectionChange()
     LoadedView loaded;
     QVERIFY(loaded.open(m_cube));
     F3DWidget &view = *loaded.view;
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     QCOMPARE(view.upDirection(), QString("+Y"));
     QVERIFY(!view.setUpDirection("y")); // unknown text counts as "+Y": nothing to do
     QCOMPARE(counter.adds, 0);
@@ -331,7 +331,7 @@ void TestF3DWidgetCamera::refusedReloadRestores()
     QVERIFY(loaded.open(m_cameras));
     F3DWidget &view = *loaded.view;
     QSignalSpy errors(&view, &F3DWidget::sigError);
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     counter.failures = 1; // the reload fails, the rollback works
     bool changed = true;
     if (change == "up")
@@ -355,7 +355,7 @@ void TestF3DWidgetCamera::resetCameraAndUpDirection()
     LoadedView loaded;
     QVERIFY(loaded.open(m_cameras));
     F3DWidget &view = *loaded.view;
-    AddCounter counter;
+    TestReader &counter = loaded.countAdds();
     QVERIFY(!view.resetCameraAndUpDirection("+Y")); // nothing to reset
     QCOMPARE(counter.adds, 0);
 
@@ -376,11 +376,16 @@ void TestF3DWidgetCamera::resetCameraAndUpDirection()
     QCOMPARE(view.getCameraIndex(), 0);
 
     // While a reload runs, changes are refused.
-    F3DWidgetTestAccess::setLoadPending(view, true);
-    QVERIFY(!view.setUpDirection("-Z"));
-    QVERIFY(!view.setCameraIndex(1));
-    QVERIFY(!view.resetCameraAndUpDirection("-Z"));
-    F3DWidgetTestAccess::setLoadPending(view, false);
+    bool refusedDuringReload = false;
+    counter.duringAdd = [&](const QString &, const std::optional<std::string> &) {
+        counter.duringAdd = nullptr;
+        refusedDuringReload = !view.setUpDirection("-Z") && !view.setCameraIndex(1)
+            && !view.resetCameraAndUpDirection("-Z");
+    };
+    QVERIFY(view.setCameraIndex(1));
+    QVERIFY(refusedDuringReload);
+    QCOMPARE(view.upDirection(), QString("+Y"));
+    QCOMPARE(view.getCameraIndex(), 1);
 }
 
 void TestF3DWidgetCamera::nothingWithoutAnEngine()

@@ -34,7 +34,7 @@ struct Shown
     bool accepted = false;
 
     explicit Shown(const QString &file, const QStringList &args = {}, const QStringList &adjacent = {})
-        : view(new F3DWidget(&frame))
+        : view(new F3DWidget(&frame, &guardfixture::client()))
     {
         frame.resize(320, 240);
         view->setGeometry(0, 0, 320, 240);
@@ -112,7 +112,7 @@ void TestF3DWidgetGuard::initTestCase()
 void TestF3DWidgetGuard::init()
 {
     testlog::lines.clear();
-    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD)));
+    guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD)));
     GuardClientTestAccess::forgetVerdicts();
 }
 
@@ -174,7 +174,7 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
     QFETCH(int, timeLimitSeconds);
     QFETCH(qint64, memoryLimitMiB);
     QFETCH(QString, reason);
-    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
+    guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
 
     Shown shown(file, args);
     QVERIFY(shown.accepted);
@@ -195,7 +195,7 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
 
 void TestF3DWidgetGuard::waitsWithoutFreezing()
 {
-    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 4));
+    guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 4));
     int ticks = 0;
     QTimer ticker;
     connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
@@ -262,7 +262,7 @@ void TestF3DWidgetGuard::onlyTheGuardsWayIsTried()
 {
     QFETCH(QByteArray, way);
     QFETCH(bool, shows);
-    GuardClient::instance().configure(guardfixture::settingsFor(fakeGuard(way)));
+    guardfixture::client().configure(guardfixture::settingsFor(fakeGuard(way)));
     Shown shown(m_cube);
     QVERIFY(shown.ended(30000));
     QCOMPARE(shown.loaded->count(), shows ? 1 : 0);
@@ -276,7 +276,7 @@ void TestF3DWidgetGuard::withoutAGuardNothingIsRead()
     // A guard that is not there judges nothing: the file is refused, and the
     // reason names the switch that reads without it.
     const QString missing = m_dir.filePath("no-guard-here");
-    GuardClient::instance().configure(guardfixture::settingsFor(missing));
+    guardfixture::client().configure(guardfixture::settingsFor(missing));
     Shown shown(m_cube);
     QVERIFY(!shown.accepted);
     QVERIFY(!F3DWidgetTestAccess::hasEngine(*shown.view));
@@ -310,7 +310,7 @@ void TestF3DWidgetGuard::fileChangedAfterTheVerdictIsJudgedAgain()
     // Accepted and judged while the view is not shown yet: the add waits for the show.
     QWidget frame;
     frame.resize(320, 240);
-    auto *view = new F3DWidget(&frame);
+    auto *view = new F3DWidget(&frame, &guardfixture::client());
     view->setGeometry(0, 0, 320, 240);
     QSignalSpy loaded(view, &F3DWidget::sigLoaded);
     QSignalSpy errors(view, &F3DWidget::sigError);

@@ -30,12 +30,13 @@ using previewtheme::Theme;
 struct Shown
 {
     static constexpr int border = 10;
+    std::shared_ptr<TestReader> reads = std::make_shared<TestReader>();
     QWidget frame;
     F3DWidget *view;
     std::unique_ptr<QSignalSpy> loaded;
     std::unique_ptr<QSignalSpy> failed;
 
-    explicit Shown(QSize size) : view(new F3DWidget(&frame))
+    explicit Shown(QSize size) : view(new F3DWidget(&frame, &guardfixture::client(), reads))
     {
         frame.resize(size + QSize(2 * border, 2 * border));
         view->setGeometry(QRect(QPoint(border, border), size));
@@ -138,7 +139,7 @@ void TestF3DWidgetStatus::initTestCase()
 
 void TestF3DWidgetStatus::init()
 {
-    GuardClient::instance().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 10));
+    guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 10));
     GuardClientTestAccess::forgetVerdicts();
 }
 
@@ -378,9 +379,8 @@ void TestF3DWidgetStatus::retriedLoadHidesTheRefusal()
 {
     // With the guard switched off the view adds the file itself; the first add fails.
     guardfixture::switchOff();
-    AddCounter adds;
-    adds.failures = 1;
     auto shown = std::make_unique<Shown>(QSize(320, 240));
+    shown->reads->failures = 1;
     QVERIFY(shown->view->load(m_files.cube, {}));
     QVERIFY(shown->show());
     QTRY_COMPARE_WITH_TIMEOUT(shown->failed->count(), 1, 30000);
@@ -390,6 +390,7 @@ void TestF3DWidgetStatus::retriedLoadHidesTheRefusal()
     QWidget elsewhere;
     elsewhere.resize(320, 240);
     F3DWidget *view = shown->view;
+    const std::shared_ptr<TestReader> reads = shown->reads;
     QSignalSpy loaded(view, &F3DWidget::sigLoaded);
     view->setParent(&elsewhere);
     view->setGeometry(0, 0, 320, 240);
@@ -398,7 +399,7 @@ void TestF3DWidgetStatus::retriedLoadHidesTheRefusal()
     elsewhere.show();
     QVERIFY(QTest::qWaitForWindowExposed(&elsewhere));
     QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 30000);
-    QCOMPARE(adds.adds, 2);
+    QCOMPARE(reads->adds, 2);
     QVERIFY(!view->findChild<StatusPanel *>()->isVisible());
 }
 

@@ -57,7 +57,7 @@ Asked ask(const GuardJob &job, QObject *receiver = QCoreApplication::instance())
 {
     Asked asked;
     auto verdict = asked.verdict;
-    asked.ticket = GuardClient::instance().request(job, receiver,
+    asked.ticket = guardfixture::client().request(job, receiver,
                                                    [verdict](const GuardVerdict &answer) { *verdict = answer; });
     return asked;
 }
@@ -214,7 +214,7 @@ void TestGuardClient::initTestCase()
 void TestGuardClient::init()
 {
     testlog::lines.clear();
-    GuardClient::instance().configure(realGuard());
+    guardfixture::client().configure(realGuard());
     GuardClientTestAccess::forgetVerdicts();
 }
 
@@ -285,8 +285,8 @@ void TestGuardClient::settingsFromTheFile()
     GuardSettings twice = read;
     twice.program = QStringLiteral(SOLIDPANE_GUARD);
     twice.enabled = true;
-    GuardClient::instance().configure(twice);
-    GuardClient::instance().configure(twice);
+    guardfixture::client().configure(twice);
+    guardfixture::client().configure(twice);
     for (const QString &line : read.adjusted)
         QCOMPARE(testlog::linesWith(line).size(), 1);
 }
@@ -390,11 +390,11 @@ void TestGuardClient::readsAndRemembers()
     QCOMPARE(GuardClientTestAccess::processId(), pid);
 
     // A new time limit changes no verdict; a new memory limit asks again.
-    GuardClient::instance().configure(realGuard(29));
+    guardfixture::client().configure(realGuard(29));
     const Asked third = ask(m_cube);
     QVERIFY(waitFor(third));
     QVERIFY(third->remembered);
-    GuardClient::instance().configure(realGuard(29, 2048));
+    guardfixture::client().configure(realGuard(29, 2048));
     const Asked fourth = ask(m_cube);
     QVERIFY(waitFor(fourth));
     QVERIFY(!fourth->remembered);
@@ -440,7 +440,7 @@ void TestGuardClient::checkComesBeforeTheRead()
     GuardClientTestAccess::forgetVerdicts();
 
     const Asked asked = ask(jobFor(file, true));
-    const GuardClient::Early early = GuardClient::instance().awaitCheck(asked.ticket, 10000);
+    const GuardClient::Early early = guardfixture::client().awaitCheck(asked.ticket, 10000);
     if (supported) {
         QVERIFY(early.progress != GuardClient::Progress::Waiting);
         QVERIFY(waitFor(asked));
@@ -465,7 +465,7 @@ void TestGuardClient::requestsAreAnsweredInTurn()
     const QStringList files{m_cube, garbage, points};
     QList<Kind> kinds;
     for (int i = 0; i < files.size(); ++i)
-        GuardClient::instance().request(jobFor(files[i]), QCoreApplication::instance(),
+        guardfixture::client().request(jobFor(files[i]), QCoreApplication::instance(),
                                         [&order, &kinds, i](const GuardVerdict &verdict) {
                                             order << i;
                                             kinds << verdict.kind;
@@ -509,12 +509,12 @@ void TestGuardClient::onlyWhatBelongsToTheFileIsRemembered()
         file = fixtures::writeBytes(m_dir.filePath("crash.ply"), m_ply.crash);
         break;
     case Ending::MemoryLimit:
-        GuardClient::instance().configure(realGuard(30, 1024));
+        guardfixture::client().configure(realGuard(30, 1024));
         file = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
         break;
     case Ending::TimeLimit:
     case Ending::StoppedFromOutside:
-        GuardClient::instance().configure(realGuard(2));
+        guardfixture::client().configure(realGuard(2));
         file = m_hang;
         break;
     case Ending::KilledFromOutside:
@@ -543,7 +543,7 @@ void TestGuardClient::onlyWhatBelongsToTheFileIsRemembered()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
         QVERIFY(!second.answered());
-        GuardClient::instance().cancel(second.ticket);
+        guardfixture::client().cancel(second.ticket);
     }
 }
 
@@ -574,7 +574,7 @@ void TestGuardClient::cancelledReadDoesNotHoldUpTheNext()
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QTest::qWait(100);
     const qint64 busy = GuardClientTestAccess::processId();
-    GuardClient::instance().cancel(hung.ticket);
+    guardfixture::client().cancel(hung.ticket);
 
     // Answered long before the 30 s the hung read could still take.
     const Asked next = ask(m_cube);
@@ -615,10 +615,10 @@ void TestGuardClient::soonVerdictAnswersTheLaterRequest()
     QFETCH(int, timeLimitSeconds);
     QFETCH(LoadRefusal::Cause, cause);
     QFETCH(bool, remembered);
-    GuardClient::instance().configure(realGuard(timeLimitSeconds));
+    guardfixture::client().configure(realGuard(timeLimitSeconds));
 
     QObject owner; // a failed check leaves no read behind for the next test
-    QVERIFY(GuardClient::instance().judgeSoon(jobFor(file), &owner) != 0);
+    QVERIFY(guardfixture::client().judgeSoon(jobFor(file), &owner) != 0);
     QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 0, 20000);
     QVERIFY(GuardClientTestAccess::isIdle());
 
@@ -636,7 +636,7 @@ void TestGuardClient::soonVerdictAnswersTheLaterRequest()
         QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
         QVERIFY(!later.answered());
         QCOMPARE(GuardClientTestAccess::readCount(), reads + 1);
-        GuardClient::instance().cancel(later.ticket);
+        guardfixture::client().cancel(later.ticket);
     }
 }
 
@@ -656,7 +656,7 @@ void TestGuardClient::notWorthAReadIsNotSent()
     QVERIFY(waitFor(first));
     const int reads = GuardClientTestAccess::readCount();
     QObject owner;
-    QCOMPARE(GuardClient::instance().judgeSoon(jobFor(file), &owner), quint64(0));
+    QCOMPARE(guardfixture::client().judgeSoon(jobFor(file), &owner), quint64(0));
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
     QCOMPARE(GuardClientTestAccess::readCount(), reads);
@@ -665,7 +665,7 @@ void TestGuardClient::notWorthAReadIsNotSent()
 void TestGuardClient::requestDoesNotWaitForASoonRead()
 {
     QObject owner;
-    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
+    const quint64 soon = guardfixture::client().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QTest::qWait(100);
     const qint64 busy = GuardClientTestAccess::processId();
@@ -684,7 +684,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QCOMPARE(GuardClientTestAccess::soonCount(), 1);
     const qint64 again = GuardClientTestAccess::processId();
-    GuardClient::instance().cancel(soon);
+    guardfixture::client().cancel(soon);
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
@@ -692,16 +692,16 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
 
 void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
 {
-    GuardClient::instance().configure(realGuard(2));
+    guardfixture::client().configure(realGuard(2));
     QObject owner;
-    const quint64 soon = GuardClient::instance().judgeSoon(jobFor(m_hang), &owner);
+    const quint64 soon = guardfixture::client().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     const qint64 pid = GuardClientTestAccess::processId();
     const int reads = GuardClientTestAccess::readCount();
     const Asked joined = ask(m_hang);
 
     // Without its soon judgement the read goes on for the request that joined it.
-    GuardClient::instance().cancel(soon);
+    guardfixture::client().cancel(soon);
     QTest::qWait(200);
     QVERIFY(GuardClientTestAccess::isReading());
     QCOMPARE(GuardClientTestAccess::processId(), pid);
@@ -713,7 +713,7 @@ void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
 void TestGuardClient::goneOwnerEndsItsSoonRead()
 {
     auto owner = std::make_unique<QObject>();
-    QVERIFY(GuardClient::instance().judgeSoon(jobFor(m_hang), owner.get()) != 0);
+    QVERIFY(guardfixture::client().judgeSoon(jobFor(m_hang), owner.get()) != 0);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     const qint64 busy = GuardClientTestAccess::processId();
     owner.reset();
@@ -754,7 +754,7 @@ void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
     QFETCH(QString, program);
     QFETCH(QString, reason);
 
-    GuardClient::instance().configure(guardfixture::settingsFor(program, 5));
+    guardfixture::client().configure(guardfixture::settingsFor(program, 5));
     const Asked first = ask(m_cube);
     QVERIFY(waitFor(first, 20000));
     QCOMPARE(first->kind, Kind::Refused);
@@ -777,8 +777,8 @@ void TestGuardClient::switchedOffReadsAsBefore()
 {
     GuardSettings settings = realGuard();
     settings.enabled = false;
-    GuardClient::instance().configure(settings);
-    QVERIFY(!GuardClient::instance().isEnabled());
+    guardfixture::client().configure(settings);
+    QVERIFY(!guardfixture::client().isEnabled());
     const Asked first = ask(m_cube);
     const Asked second = ask(m_cube);
     QVERIFY(waitFor(first));
@@ -796,7 +796,7 @@ void TestGuardClient::blockedGuiThreadIsNotCounted()
     // the pipe past the start deadline.
     const QString wrapper =
         guardfixture::writeProgram(m_dir.filePath("wrapper.sh"), "#!/bin/sh\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n");
-    GuardClient::instance().configure(guardfixture::settingsFor(wrapper, 2));
+    guardfixture::client().configure(guardfixture::settingsFor(wrapper, 2));
     QThread::msleep(11000);
     const Asked afterStart = ask(m_cube);
     QVERIFY(waitFor(afterStart));
@@ -815,19 +815,19 @@ void TestGuardClient::limitsReachTheGuard()
 {
     // A new memory limit while a read goes on: the guard that reads it next has it.
     const QString large = fixtures::writeBinaryStlGrid(m_dir.filePath("large.stl"), 600000);
-    GuardClient::instance().configure(realGuard(30, 2048));
+    guardfixture::client().configure(realGuard(30, 2048));
     QVERIFY(waitFor(ask(m_cube)));
     QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(2048));
     const Asked reading = ask(large);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
-    GuardClient::instance().configure(realGuard(30, 1024));
+    guardfixture::client().configure(realGuard(30, 1024));
     QVERIFY(waitFor(reading));
     QCOMPARE(reading->kind, Kind::Read);
     QVERIFY(waitFor(ask(m_cube)));
     QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(1024));
 
     // The smallest limit the settings allow is enough for the guard to start and read.
-    GuardClient::instance().configure(realGuard(30, guardsettings::minimumMemoryLimitMiB));
+    guardfixture::client().configure(realGuard(30, guardsettings::minimumMemoryLimitMiB));
     const Asked small = ask(m_cube);
     QVERIFY(waitFor(small));
     QVERIFY2(small->kind == Kind::Read, why(small));
@@ -841,7 +841,7 @@ void TestGuardClient::noProcessOrDescriptorIsLeft()
         // A cancelled read, a killed guard and a read each time.
         const Asked hung = ask(m_hang);
         QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
-        GuardClient::instance().cancel(hung.ticket);
+        guardfixture::client().cancel(hung.ticket);
         const Asked killed = ask(m_hang);
         QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
         ::kill(pid_t(GuardClientTestAccess::processId()), SIGKILL);
@@ -859,7 +859,7 @@ void TestGuardClient::hostDescriptorsStayInTheHost()
     const QString secret = fixtures::writeBytes(m_dir.filePath("host-only.txt"), "of the host");
     const int fd = ::open(QFile::encodeName(secret).constData(), O_RDONLY);
     QVERIFY(fd >= 0);
-    GuardClient::instance().configure(realGuard(30, 1536));
+    guardfixture::client().configure(realGuard(30, 1536));
     QVERIFY(waitFor(ask(m_cube)));
     const QStringList guardFiles = openFiles(GuardClientTestAccess::processId());
     ::close(fd);

@@ -64,7 +64,7 @@ void TestJudgeAhead::viewerJudgesItsNeighboursUntilDeleted()
         options.record()->properties.insert("adjacent_files", QStringList{files.hang});
     QWidget window;
     auto *column = new QVBoxLayout(&window);
-    auto *pane = new SolidPane(&window);
+    auto *pane = new SolidPane(&window, &guardfixture::client());
     column->addWidget(pane);
     skimo::ViewerAccess::record(pane)->options = &options;
     skimo::ViewerAccess::record(pane)->loadStart = skimo::monotonicNanoseconds();

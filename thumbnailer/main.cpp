@@ -5,7 +5,7 @@
 
 #include "commandline.h"
 #include "externalfiles.h"
-#include "guardclient.h"
+#include "guardsettings.h"
 #include "headlessview.h"
 #include "ownlimits.h"
 #include "pluginfolder.h"

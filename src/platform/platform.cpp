@@ -174,16 +174,10 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::optional<FileIdentity> fileIdentity(const std::string &path)
+namespace {
+
+std::optional<FileIdentity> identityOfHandle(HANDLE file)
 {
-    // Attributes only, sharing everything: a file another program holds open
-    // (even for writing or deleting) can still be examined. The backup flag
-    // lets a folder be opened too.
-    HANDLE file = CreateFileW(nativeWide(path).c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::nullopt;
     FileIdentity identity;
     FILE_BASIC_INFO times{};
     FILE_STANDARD_INFO standard{};
@@ -208,8 +202,32 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
             identity.fileLow = (std::uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
         }
     }
-    CloseHandle(file);
     return ok ? std::optional<FileIdentity>(identity) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string &path)
+{
+    // Attributes only, sharing everything: a file another program holds open
+    // (even for writing or deleting) can still be examined. The backup flag
+    // lets a folder be opened too.
+    HANDLE file = CreateFileW(nativeWide(path).c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    const std::optional<FileIdentity> identity = identityOfHandle(file);
+    CloseHandle(file);
+    return identity;
+}
+
+std::optional<FileIdentity> openFileIdentity(int descriptor)
+{
+    const intptr_t handle = _get_osfhandle(descriptor);
+    if (handle == -1)
+        return std::nullopt;
+    return identityOfHandle(reinterpret_cast<HANDLE>(handle));
 }
 
 void closeInheritedDescriptorsOnExec() {}
@@ -341,11 +359,10 @@ bool ensurePrivateFolder(const std::string &base, const std::string &relative)
     return true;
 }
 
-std::optional<FileIdentity> fileIdentity(const std::string &path)
+namespace {
+
+FileIdentity identityOfStatus(const struct stat &info)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return std::nullopt;
     const auto nanoseconds = [](const timespec &time) {
         return std::int64_t(time.tv_sec) * 1000000000 + std::int64_t(time.tv_nsec);
     };
@@ -356,6 +373,24 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
     identity.modified = nanoseconds(info.st_mtim);
     identity.changed = nanoseconds(info.st_ctim);
     return identity;
+}
+
+} // namespace
+
+std::optional<FileIdentity> fileIdentity(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return identityOfStatus(info);
+}
+
+std::optional<FileIdentity> openFileIdentity(int descriptor)
+{
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return std::nullopt;
+    return identityOfStatus(info);
 }
 
 void closeInheritedDescriptorsOnExec()

@@ -80,6 +80,8 @@ struct FileIdentity {
 // current content; nothing when the file cannot be examined. `path` is UTF-8
 // on Windows and the file name's own bytes on POSIX.
 std::optional<FileIdentity> fileIdentity(const std::string &path);
+// The same for a file this process has open, by its C runtime descriptor.
+std::optional<FileIdentity> openFileIdentity(int descriptor);
 
 // Marks every descriptor above standard error close-on-exec, so that a program
 // started next inherits only its standard streams. Async-signal-safe: made for

@@ -531,6 +531,85 @@ QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName)
     return writeFile(bin, vertices) && writeFile(path, json) ? path : QString();
 }
 
+QString writeGltfWithFiles(const QString &path)
+{
+    QByteArray data;
+    QDataStream stream(&data, QIODevice::WriteOnly);
+    stream.setByteOrder(QDataStream::LittleEndian);
+    stream.setFloatingPointPrecision(QDataStream::SinglePrecision);
+    const float square[] = {-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, -1, 0, 1, 1, 0, -1, 1, 0};
+    const float uv[] = {0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 0, 0};
+    for (float value : square)
+        stream << value;
+    for (float value : uv)
+        stream << value;
+    const QFileInfo info(path);
+    const QString bin = info.completeBaseName() + ".bin";
+    const QString png = info.completeBaseName() + ".png";
+    QImage texture(8, 8, QImage::Format_RGB32);
+    texture.fill(QColor(255, 128, 0));
+    const QByteArray gltf = QStringLiteral(
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1},"material":0}]}],)"
+        R"("materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}],)"
+        R"("textures":[{"source":0}],"images":[{"uri":"%1"}],"buffers":[{"uri":"%2","byteLength":%3}],)"
+        R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":72},{"buffer":0,"byteOffset":72,"byteLength":48}],)"
+        R"("accessors":[{"bufferView":0,"componentType":5126,"count":6,"type":"VEC3","min":[-1,-1,0],"max":[1,1,0]},)"
+        R"({"bufferView":1,"componentType":5126,"count":6,"type":"VEC2"}]})")
+                                .arg(png, bin)
+                                .arg(data.size())
+                                .toUtf8();
+    const QDir dir = info.dir();
+    return writeFile(dir.filePath(bin), data) && texture.save(dir.filePath(png), "PNG")
+            && writeFile(path, gltf)
+        ? path
+        : QString();
+}
+
+QString writeObjWithMaterials(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString mtl = info.completeBaseName() + ".mtl";
+    const QByteArray obj = "mtllib " + mtl.toUtf8() + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl orange\nf 1 2 3\n";
+    return writeFile(info.dir().filePath(mtl), "newmtl orange\nKd 1 0.5 0\n") && writeFile(path, obj) ? path
+                                                                                                 : QString();
+}
+
+// The CRC-32 that PNG chunks end with.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QString writeLargePng(const QString &path, int side)
+{
+    // Each row: the filter byte 0, then black pixels; zlib squeezes them to almost nothing.
+    const QByteArray rows(qsizetype(side) * (1 + 3 * qsizetype(side)), '\0');
+    QByteArray compressed = qCompress(rows, 1);
+    compressed.remove(0, 4); // qCompress puts the length before the zlib stream
+    const auto chunk = [](const QByteArray &type, const QByteArray &body) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << quint32(body.size());
+        bytes += type + body;
+        QDataStream crc(&bytes, QIODevice::Append);
+        crc << quint32(crc32(type + body));
+        return bytes;
+    };
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(side) << quint32(side) << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    const QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed)
+        + chunk("IEND", QByteArray());
+    return writeFile(path, png) ? path : QString();
+}
+
 QString writePlyPointCloud(const QString &path, int count)
 {
     QByteArray text = "ply\nformat ascii 1.0\n";

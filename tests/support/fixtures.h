@@ -36,8 +36,19 @@ QString writeTexturedGltf(const QString &path);
 // `binName` beside it (written too).
 QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName);
 
+// glTF 2.0 whose data is in files beside it: a textured square whose vertices
+// and texture coordinates are in "<name>.bin" and whose texture is the 8 x 8
+// PNG "<name>.png". Answers the .gltf's path.
+QString writeGltfWithFiles(const QString &path);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
+// Wavefront OBJ: a triangle with the material of "<name>.mtl" beside it.
+QString writeObjWithMaterials(const QString &path);
+
+// A PNG of `side` x `side` black pixels: a few hundred bytes that decode into
+// side² x 3 bytes.
+QString writeLargePng(const QString &path, int side);
 
 // ASCII PLY point cloud: `count` points on the unit sphere, no faces.
 QString writePlyPointCloud(const QString &path, int count = 2000);

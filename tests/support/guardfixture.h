@@ -7,11 +7,24 @@
 #include "guardclient.h"
 #include "malformed.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <sys/stat.h>
 #include <fcntl.h>
+
+namespace guardfixture {
+
+// The tests' guard client, shared by the views a test makes, as the plugin's
+// viewers share the plugin's.
+inline GuardClient &client()
+{
+    static GuardClient *shared = new GuardClient(QCoreApplication::instance());
+    return *shared;
+}
+
+} // namespace guardfixture
 
 // What tests see of the guard client beyond its interface: the running
 // guard's process id (0 when none) and its spare's, whether it is reading a request, how many
@@ -22,20 +35,20 @@ class GuardClientTestAccess
 public:
     static qint64 processId()
     {
-        const GuardClient &client = GuardClient::instance();
+        const GuardClient &client = guardfixture::client();
         return client.m_process ? client.m_process->processId() : 0;
     }
     static qint64 spareProcessId()
     {
-        const GuardClient &client = GuardClient::instance();
+        const GuardClient &client = guardfixture::client();
         return client.m_spare ? client.m_spare->processId() : 0;
     }
-    static bool isReading() { return GuardClient::instance().m_current.has_value(); }
-    static int startCount() { return GuardClient::instance().m_starts; }
-    static int readCount() { return GuardClient::instance().m_reads; }
-    static int soonCount() { return int(GuardClient::instance().m_soon.size()); }
-    static bool isIdle() { return !isReading() && GuardClient::instance().m_queue.empty(); }
-    static void forgetVerdicts() { GuardClient::instance().m_verdicts.clear(); }
+    static bool isReading() { return guardfixture::client().m_current.has_value(); }
+    static int startCount() { return guardfixture::client().m_starts; }
+    static int readCount() { return guardfixture::client().m_reads; }
+    static int soonCount() { return int(guardfixture::client().m_soon.size()); }
+    static bool isIdle() { return !isReading() && guardfixture::client().m_queue.empty(); }
+    static void forgetVerdicts() { guardfixture::client().m_verdicts.clear(); }
 };
 
 namespace guardfixture {
@@ -55,7 +68,7 @@ inline void switchOff()
 {
     GuardSettings settings;
     settings.enabled = false;
-    GuardClient::instance().configure(settings);
+    guardfixture::client().configure(settings);
 }
 
 struct Files

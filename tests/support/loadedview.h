@@ -3,6 +3,9 @@
 #pragma once
 
 #include "f3dwidget.h"
+#include "guardedload.h"
+#include "guardfixture.h"
+#include "scenereader.h"
 
 #include <f3d/camera.h>
 #include <f3d/engine.h>
@@ -14,6 +17,9 @@
 #include <QVector3D>
 #include <QWidget>
 
+#include <f3d/options.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,10 +51,9 @@ public:
     static bool loadPending(const F3DWidget &view) { return view.m_loadPending; }
     static bool hasEngine(const F3DWidget &view) { return bool(view.m_engine); }
     // Whether the guard's verdict on the accepted file has come.
-    static bool judged(const F3DWidget &view) { return view.m_guardRead != F3DWidget::GuardRead::Waiting; }
+    static bool judged(const F3DWidget &view) { return view.m_guarded->state() != GuardedLoad::State::Waiting; }
     // The nodes' visibility as recorded when the file was first added.
     static QHash<int, bool> &firstLoadVisibility(F3DWidget &view) { return view.m_nodeVisibility; }
-    static void setLoadPending(F3DWidget &view, bool pending) { view.m_loadPending = pending; }
     static QList<QVariantAnimation *> cameraMoves(F3DWidget &view)
     {
         QList<QVariantAnimation *> running;
@@ -62,11 +67,50 @@ private:
     static QVector3D toQt(const f3d::point3_t &p) { return QVector3D(float(p[0]), float(p[1]), float(p[2])); }
 };
 
-// A loaded view in a shown top-level window.
+// Reads through the library and counts the adds; it can make the next
+// `failures` adds fail as a reader would, stand for a library whose check
+// answers otherwise, and run `duringAdd` inside each add (while a load or a
+// reload is under way), before the library reads.
+class TestReader : public SceneReader
+{
+public:
+    int adds = 0;
+    int failures = 0;
+    std::function<bool(const QString &loadPath)> supportsPath;
+    // Gets the load path and the reader the add forces (none: the library chooses).
+    std::function<void(const QString &loadPath, const std::optional<std::string> &forcedReader)> duringAdd;
+
+    bool supports(const QString &loadPath, const CheckOptions &options) override
+    {
+        return supportsPath ? supportsPath(loadPath) : SceneReader::supports(loadPath, options);
+    }
+    void add(f3d::engine &engine, const QString &loadPath) override
+    {
+        ++adds;
+        if (failures > 0) {
+            --failures;
+            throw std::runtime_error("refused by the test");
+        }
+        if (duringAdd) {
+            const f3d::options &options = engine.getOptions();
+            std::optional<std::string> forced;
+            if (options.hasValue("scene.force_reader"))
+                forced = options.getAsString("scene.force_reader");
+            // A copy: the function may replace itself.
+            const auto during = duringAdd;
+            during(loadPath, forced);
+        }
+        SceneReader::add(engine, loadPath);
+    }
+};
+
+// A loaded view in a shown top-level window, reading through a TestReader and
+// judged by the tests' guard client.
 class LoadedView
 {
 public:
-    explicit LoadedView(QSize size = QSize(480, 360)) : view(new F3DWidget(&frame))
+    explicit LoadedView(QSize size = QSize(480, 360))
+        : reads(std::make_shared<TestReader>()), view(new F3DWidget(&frame, &guardfixture::client(), reads))
     {
         frame.resize(size);
         view->setGeometry(QRect(QPoint(0, 0), size));
@@ -90,28 +134,16 @@ public:
             frames.clear();
     }
 
+    // The reader, its count of adds from here on.
+    TestReader &countAdds()
+    {
+        reads->adds = 0;
+        return *reads;
+    }
+
+    std::shared_ptr<TestReader> reads;
     QWidget frame;
     F3DWidget *view;
-};
-
-// Counts scene adds, and makes the next `failures` of them fail as a reader would.
-struct AddCounter
-{
-    int adds = 0;
-    int failures = 0;
-    AddCounter()
-    {
-        f3dlib::testSeam().beforeAdd = [this](const QString &, const std::optional<std::string> &) {
-            ++adds;
-            if (failures > 0) {
-                --failures;
-                throw std::runtime_error("refused by the test");
-            }
-        };
-    }
-    ~AddCounter() { f3dlib::testSeam() = f3dlib::TestSeam(); }
-    AddCounter(const AddCounter &) = delete;
-    AddCounter &operator=(const AddCounter &) = delete;
 };
 
 #include "testlog.h"
