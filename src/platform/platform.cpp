@@ -222,12 +222,10 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
     return identity;
 }
 
-std::optional<FileIdentity> openFileIdentity(int descriptor)
+std::optional<FileIdentity> openFileIdentity(int)
 {
-    const intptr_t handle = _get_osfhandle(descriptor);
-    if (handle == -1)
-        return std::nullopt;
-    return identityOfHandle(reinterpret_cast<HANDLE>(handle));
+    // Only the guard asks, for the opens it records, which it does on Linux alone.
+    return std::nullopt;
 }
 
 void closeInheritedDescriptorsOnExec() {}

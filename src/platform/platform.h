@@ -80,7 +80,8 @@ struct FileIdentity {
 // current content; nothing when the file cannot be examined. `path` is UTF-8
 // on Windows and the file name's own bytes on POSIX.
 std::optional<FileIdentity> fileIdentity(const std::string &path);
-// The same for a file this process has open, by its C runtime descriptor.
+// The same for a file this process has open, by its C runtime descriptor
+// (POSIX; nothing on Windows, where nothing asks for it).
 std::optional<FileIdentity> openFileIdentity(int descriptor);
 
 // Marks every descriptor above standard error close-on-exec, so that a program

@@ -412,6 +412,15 @@ void checkFileIdentity(const fs::path &folder)
     const auto another = platform::fileIdentity(textOf(other));
     check(another && *another != *first, "another file, another identity", describe(another));
 #ifndef _WIN32
+    {
+        std::FILE *open = std::fopen(textOf(file).c_str(), "rb");
+        const auto opened = open ? platform::openFileIdentity(fileno(open)) : std::nullopt;
+        if (open)
+            std::fclose(open);
+        check(opened && *opened == *first, "an open file has the identity of its path", describe(opened));
+    }
+#endif
+#ifndef _WIN32
     const fs::path link = folder / "link.ply";
     fs::create_symlink(file.filename(), link);
     const auto linked = platform::fileIdentity(textOf(link));
