@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -84,11 +83,14 @@ int main(int argc, char **argv)
         std::fwrite(line.data(), 1, line.size(), answers);
         std::fflush(answers);
     };
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
-        if (!request)
-            continue;
+    const auto answer = [&send](const guardprotocol::LineCutter::Line &line) {
+        const std::optional<guardprotocol::Request> request =
+            line.cut ? std::nullopt : guardprotocol::decodeRequest(line.text);
+        if (!request) {
+            // Said at once: the plugin waits for nothing this guard will not read.
+            send(guardprotocol::errorFor(line.text, line.cut));
+            return;
+        }
         guardprotocol::Answer taken;
         taken.id = request->id;
         taken.kind = guardprotocol::Answer::Kind::Taken;
@@ -102,6 +104,14 @@ int main(int argc, char **argv)
         // What a large file took goes back to the system while the guard waits.
         malloc_trim(0);
 #endif
+    };
+    // Byte by byte from the buffered stream: a request that never ends holds
+    // no more than the line bound.
+    guardprotocol::LineCutter lines;
+    for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+        const char byte = char(c);
+        for (const guardprotocol::LineCutter::Line &line : lines.feed(std::string_view(&byte, 1)))
+            answer(line);
     }
     return 0;
 }

@@ -14,7 +14,7 @@
 #include <fcntl.h>
 
 // What tests see of the guard client beyond its interface: the running
-// guard's process id (0 when none) and its spare's, whether it is reading a request, how many
+// guard's process id (0 when none) and its spare's, whether it is reading a request (one that holds a ticket), how many
 // guards were started and requests written to them, the soon judgements not
 // decided yet, and forgetting every verdict.
 class GuardClientTestAccess
@@ -31,6 +31,11 @@ public:
         return client.m_spare ? client.m_spare->processId() : 0;
     }
     static bool isReading() { return GuardClient::instance().m_current.has_value(); }
+    static bool isReadingFor(quint64 ticket)
+    {
+        const GuardClient &client = GuardClient::instance();
+        return client.m_current && client.m_current->tickets.contains(ticket);
+    }
     static int startCount() { return GuardClient::instance().m_starts; }
     static int readCount() { return GuardClient::instance().m_reads; }
     static int soonCount() { return int(GuardClient::instance().m_soon.size()); }
