@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 #include <vector>
 
 namespace guardprotocol {
@@ -58,11 +59,12 @@ std::optional<Value> valueIn(const std::array<Named<Value>, count> &table, std::
     return std::nullopt;
 }
 
-constexpr std::array<Named<Answer::Kind>, 4> answerKinds = {{
+constexpr std::array<Named<Answer::Kind>, 5> answerKinds = {{
     {Answer::Kind::Taken, "taken"},
     {Answer::Kind::Checked, "checked"},
     {Answer::Kind::Read, readKind},
     {Answer::Kind::Refused, refusedKind},
+    {Answer::Kind::Error, "error"},
 }};
 
 constexpr std::array<Named<Answer::Cause>, 4> causes = {{
@@ -268,15 +270,22 @@ std::string encode(const Request &request)
     return line;
 }
 
-std::optional<Request> decodeRequest(std::string_view line)
+namespace {
+
+// The request on `line`; none with what is wrong in `problem`.
+std::optional<Request> parseRequest(std::string_view line, std::string *problem)
 {
+    const auto refuse = [problem](const char *why) {
+        *problem = why;
+        return std::nullopt;
+    };
     const std::vector<std::string_view> fields = splitTabs(line);
-    if (fields.size() < 2 || fields[0] != readKind)
-        return std::nullopt;
+    if (fields[0] != readKind)
+        return refuse("not a read request");
     Request request;
-    const std::optional<std::uint64_t> id = parseId(fields[1]);
+    const std::optional<std::uint64_t> id = fields.size() < 2 ? std::nullopt : parseId(fields[1]);
     if (!id)
-        return std::nullopt;
+        return refuse("no request id");
     request.id = *id;
     bool hasPath = false;
     const bool wellFormed = forEachField(fields, [&](std::string_view key, std::string value) {
@@ -296,9 +305,59 @@ std::optional<Request> decodeRequest(std::string_view line)
         }
         // Unknown fields are left for newer guards.
     });
-    if (!wellFormed || !hasPath || request.path.empty())
-        return std::nullopt;
+    if (!wellFormed)
+        return refuse("a field is not key=value with its value escaped");
+    if (!hasPath || request.path.empty())
+        return refuse("no path");
     return request;
+}
+
+} // namespace
+
+std::optional<Request> decodeRequest(std::string_view line)
+{
+    std::string problem;
+    return parseRequest(line, &problem);
+}
+
+Answer errorFor(std::string_view line, bool cut)
+{
+    Answer answer;
+    answer.kind = Answer::Kind::Error;
+    const std::vector<std::string_view> fields = splitTabs(line);
+    if (fields.size() >= 2 && fields[0] == readKind)
+        answer.id = parseId(fields[1]).value_or(0);
+    if (cut)
+        answer.reason = "the request is longer than " + std::to_string(maxLineBytes) + " bytes";
+    else
+        parseRequest(line, &answer.reason);
+    return answer;
+}
+
+std::vector<LineCutter::Line> LineCutter::feed(std::string_view bytes)
+{
+    std::vector<Line> lines;
+    while (!bytes.empty()) {
+        const std::size_t end = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, end);
+        if (!m_dropping) {
+            // The bound counts the line end too.
+            const std::size_t room = maxLineBytes - 1 - m_partial.size();
+            m_partial.append(piece.substr(0, room));
+            if (piece.size() > room) {
+                lines.push_back(Line{std::exchange(m_partial, std::string()), true});
+                m_dropping = true;
+            }
+        }
+        if (end == std::string_view::npos)
+            break;
+        if (m_dropping)
+            m_dropping = false;
+        else
+            lines.push_back(Line{std::exchange(m_partial, std::string()), false});
+        bytes.remove_prefix(end + 1);
+    }
+    return lines;
 }
 
 std::string encode(const Answer &answer)
@@ -318,6 +377,9 @@ std::string encode(const Answer &answer)
         break;
     case Answer::Kind::Refused:
         appendField(line, "cause", nameIn(causes, answer.cause));
+        appendField(line, "reason", answer.reason);
+        break;
+    case Answer::Kind::Error:
         appendField(line, "reason", answer.reason);
         break;
     }

@@ -49,7 +49,8 @@ struct Request
 // What the guard says of a request, in this order: that it took the request
 // (at once, so that a guard that stopped answering shows), then for a request
 // with `check` that the library has a reader for the file (or the refusal),
-// then the verdict.
+// then the verdict. A line that is no request is answered at once with an
+// error instead, which carries the line's id (0 when it has none).
 // A file the reader opened besides the one it was asked to read, as it was
 // when opened: its path as opened (absolute) and its identity.
 struct NamedFile
@@ -62,7 +63,7 @@ struct NamedFile
 
 struct Answer
 {
-    enum class Kind { Taken, Checked, Read, Refused };
+    enum class Kind { Taken, Checked, Read, Refused, Error };
     // Why a file was refused.
     enum class Cause {
         Library,
@@ -75,7 +76,7 @@ struct Answer
     Kind kind = Kind::Refused;
     Way way = Way::Direct;        // Read: the way that worked; Checked: Direct or Alias, the path that passed
     Cause cause = Cause::Library; // when refused
-    std::string reason;           // the library's refusal, when refused
+    std::string reason;           // Refused: the library's refusal; Error: what is wrong with the request
     std::vector<NamedFile> named; // Read: every other file the read opened
 };
 
@@ -85,6 +86,34 @@ std::string encode(const Request &request);
 std::string encode(const Answer &answer);
 std::optional<Request> decodeRequest(std::string_view line);
 std::optional<Answer> decodeAnswer(std::string_view line);
+
+// The longest line either side takes, its line end included: a request
+// holds two paths, an answer a reason and the files a read opened. A longer
+// line is not buffered to its end.
+constexpr std::size_t maxLineBytes = std::size_t(1) << 20;
+
+// The error answer to a line that `decodeRequest` refuses, or, when `cut`,
+// to the first `maxLineBytes` of a line too long to take.
+Answer errorFor(std::string_view line, bool cut = false);
+
+// Cuts the bytes that come in into lines of at most `maxLineBytes`. A longer
+// line comes out as soon as it passes the bound, cut there and marked; the
+// rest of it, up to its line end, is dropped.
+class LineCutter
+{
+public:
+    struct Line
+    {
+        std::string text; // without its line end
+        bool cut = false;
+    };
+    // Takes `bytes`; what comes out are the lines they end or cut, in order.
+    std::vector<Line> feed(std::string_view bytes);
+
+private:
+    std::string m_partial;
+    bool m_dropping = false; // within the rest of a cut line
+};
 
 // The first line a guard writes, once the library's readers are loaded.
 constexpr std::string_view readyLine = "ready";

@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <new>
 #include <string>
 
@@ -42,7 +41,7 @@ bool parseCount(const char *text, unsigned long long *value)
 std::FILE *answers = nullptr;
 std::uint64_t currentId = 0;
 
-void send(const guardprotocol::Answer &answer)
+void sendAnswer(const guardprotocol::Answer &answer)
 {
     const std::string line = guardprotocol::encode(answer);
     std::fwrite(line.data(), 1, line.size(), answers);
@@ -59,7 +58,7 @@ void refuseForEntry(const std::string &entry)
     refused.kind = guardprotocol::Answer::Kind::Refused;
     refused.cause = guardprotocol::Answer::Cause::NamedNotAFile;
     refused.reason = entry;
-    send(refused);
+    sendAnswer(refused);
     std::_Exit(0);
 }
 
@@ -121,20 +120,23 @@ int main(int argc, char **argv)
     std::fprintf(answers, "%s\n", std::string(guardprotocol::readyLine).c_str());
     std::fflush(answers);
 
-    std::string line;
-    while (std::getline(std::cin, line)) {
-        const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
-        if (!request)
-            continue;
+    const auto answer = [memoryLimitMiB](const guardprotocol::LineCutter::Line &line) {
+        const std::optional<guardprotocol::Request> request =
+            line.cut ? std::nullopt : guardprotocol::decodeRequest(line.text);
+        if (!request) {
+            // Said at once: the plugin waits for nothing this guard will not read.
+            sendAnswer(guardprotocol::errorFor(line.text, line.cut));
+            return;
+        }
         guardprotocol::Answer taken;
         taken.id = request->id;
         taken.kind = guardprotocol::Answer::Kind::Taken;
-        send(taken);
+        sendAnswer(taken);
         currentId = request->id;
         openedfiles::start(request->path, &refuseForEntry);
         const guardprotocol::Answer checked = request->check ? guardread::check(*request) : taken;
         if (request->check)
-            send(checked);
+            sendAnswer(checked);
         if (checked.kind != guardprotocol::Answer::Kind::Refused) {
             guardprotocol::Answer verdict = guardread::read(*request);
             // The library reports an allocation refused under the limit as its
@@ -142,7 +144,7 @@ int main(int argc, char **argv)
             if (verdict.kind == guardprotocol::Answer::Kind::Refused && verdict.reason == "std::bad_alloc"
                 && memoryLimitMiB > 0)
                 memoryExhausted();
-            send(withNamedFiles(std::move(verdict), openedfiles::finish()));
+            sendAnswer(withNamedFiles(std::move(verdict), openedfiles::finish()));
         } else {
             openedfiles::finish();
         }
@@ -150,6 +152,14 @@ int main(int argc, char **argv)
         // What a large file took goes back to the system while the guard waits.
         malloc_trim(0);
 #endif
+    };
+    // Byte by byte from the buffered stream: a request that never ends holds
+    // no more than the line bound.
+    guardprotocol::LineCutter lines;
+    for (int c = std::getc(stdin); c != EOF; c = std::getc(stdin)) {
+        const char byte = char(c);
+        for (const guardprotocol::LineCutter::Line &line : lines.feed(std::string_view(&byte, 1)))
+            answer(line);
     }
     return 0;
 }

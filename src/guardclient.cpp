@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSettings>
 
 #include <algorithm>
@@ -18,14 +19,6 @@ namespace {
 
 // Remembered verdicts; each is a few bytes.
 constexpr int verdictCapacity = 4096;
-// A guard that came up answers "ready" within this; a guard that took a
-// request says so at once.
-constexpr int startDeadlineMs = 10000;
-constexpr int takeDeadlineMs = 5000;
-// A guard that could not be used is tried again for a later file, after a
-// pause that doubles with each failure in a row, up to its cap.
-constexpr int firstRetryPauseMs = 500;
-constexpr int longestRetryPauseMs = 30000;
 
 struct SignalRow
 {
@@ -52,6 +45,31 @@ const SignalRow *signalRow(int number)
 bool isReadyLine(const QByteArray &line)
 {
     return line.trimmed() == QByteArray(guardprotocol::readyLine.data(), int(guardprotocol::readyLine.size()));
+}
+
+// A line of what a guard wrote, left in the process's buffer until it is taken.
+enum class LineState { None, Whole, TooLong };
+LineState peekLine(QIODevice &output, QByteArray *line)
+{
+    const auto bound = qint64(guardprotocol::maxLineBytes);
+    if (!output.canReadLine())
+        return output.bytesAvailable() >= bound ? LineState::TooLong : LineState::None;
+    const QByteArray head = output.peek(bound);
+    const qsizetype end = head.indexOf('\n');
+    if (end < 0)
+        return LineState::TooLong;
+    *line = head.left(end + 1);
+    return LineState::Whole;
+}
+
+QString shortText(const QByteArray &line)
+{
+    return QString::fromLocal8Bit(line.trimmed().left(80));
+}
+
+QString seconds(int ms)
+{
+    return QStringLiteral("%1 s").arg(ms / 1000.0);
 }
 
 LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
@@ -148,7 +166,8 @@ QString verdictKey(const GuardJob &job, const platform::FileIdentity &identity, 
         .join(QLatin1Char('\n'));
 }
 
-GuardClient::GuardClient(QObject *parent) : QObject(parent), m_verdicts(verdictCapacity)
+GuardClient::GuardClient(const GuardTiming &timing, QObject *parent)
+    : QObject(parent), m_timing(timing), m_verdicts(verdictCapacity)
 {
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, &GuardClient::onTimeLimit);
@@ -163,7 +182,7 @@ GuardClient::GuardClient(QObject *parent) : QObject(parent), m_verdicts(verdictC
     connect(&m_startLimit, &QTimer::timeout, this, [this] {
         drain();
         if (m_process && !m_ready)
-            guardFailed(QStringLiteral("the guard program did not become ready within %1 s").arg(startDeadlineMs / 1000));
+            guardFailed(QStringLiteral("the guard program did not become ready within %1").arg(seconds(m_timing.readyDeadlineMs)));
     });
     if (QCoreApplication *application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &GuardClient::shutDown);
@@ -227,22 +246,26 @@ void GuardClient::configure(const GuardSettings &settings)
     }
     if (isEnabled())
         startGuard();
+    else
+        logUnguarded();
 }
 
-GuardSettings GuardClient::settings() const
+void GuardClient::logUnguarded()
 {
-    return m_settings;
-}
-
-bool GuardClient::isEnabled()
-{
-    if (m_settings.enabled && !m_shutDown)
-        return true;
     logOnce(QStringLiteral("Reading without the guard: \"%1\"")
                 .arg(m_shutDown ? QStringLiteral("the application is quitting")
                                 : QStringLiteral("switched off in the settings (%1)")
                                       .arg(QLatin1String(guardsettings::enabledKey))));
-    return false;
+}
+
+bool GuardClient::isEnabled() const
+{
+    return m_settings.enabled && !m_shutDown;
+}
+
+void GuardClient::setTiming(const GuardTiming &timing)
+{
+    m_timing = timing;
 }
 
 QString GuardClient::unavailableReason() const
@@ -271,6 +294,7 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
     const quint64 ticket = ++m_lastTicket;
     m_waiters.insert(ticket, Waiter{receiver, std::move(done)});
     if (!isEnabled()) {
+        logUnguarded();
         GuardVerdict verdict;
         verdict.kind = GuardVerdict::Kind::Unguarded;
         decide(ticket, verdict);
@@ -394,17 +418,37 @@ void GuardClient::abandonCurrent()
         m_ready = std::exchange(m_spareReady, false);
         m_replaceAfterRead = false;
         if (!m_ready)
-            m_startLimit.start(startDeadlineMs);
+            m_startLimit.start(m_timing.readyDeadlineMs);
     }
     startGuard();
     dispatch();
     keepSpare();
 }
 
+GuardClient::Early GuardClient::awaitCheck(quint64 ticket)
+{
+    return awaitCheck(ticket, m_timing.checkWaitMs);
+}
+
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // Inside a view's `load` only this request moves on: what the guard says
+    // of another, and a guard's end, are taken from the event loop.
+    const quint64 outer = std::exchange(m_awaiting, ticket);
+    const auto resume = qScopeGuard([this, outer] {
+        m_awaiting = outer;
+        if (m_awaiting != 0)
+            return;
+        // Output that came meanwhile raises no signal of its own again.
+        for (QProcess *process : {m_process, m_spare})
+            if (process && process->bytesAvailable() > 0)
+                QMetaObject::invokeMethod(
+                    this, [this, alive = QPointer<QProcess>(process)] { if (alive) onOutput(alive); },
+                    Qt::QueuedConnection);
+    });
     while (true) {
+        const bool heldUp = m_process && !takeOutput(m_process, ticket);
         const auto decided = m_decided.constFind(ticket);
         if (decided != m_decided.constEnd())
             return Early{Progress::Decided, *decided};
@@ -413,14 +457,22 @@ GuardClient::Early GuardClient::awaitCheck(quint64 ticket, int timeoutMs)
             return Early{Progress::Supported, GuardVerdict()};
         const bool queued = std::any_of(m_queue.begin(), m_queue.end(),
                                         [ticket](const Pending &p) { return p.tickets.contains(ticket); });
-        if (!m_process || deadline.hasExpired() || (!queued && !reading))
+        if (heldUp || !m_process || m_process->state() == QProcess::NotRunning || deadline.hasExpired()
+            || (!queued && !reading))
             return Early();
-        // Answers are taken here as the event loop would take them.
         if (m_process->state() == QProcess::Starting)
             m_process->waitForStarted(int(deadline.remainingTime()));
         else
             m_process->waitForReadyRead(int(deadline.remainingTime()));
     }
+}
+
+bool GuardClient::deferredWhileWaiting(std::function<void()> step)
+{
+    if (m_awaiting == 0)
+        return false;
+    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    return true;
 }
 
 void GuardClient::cancel(quint64 ticket)
@@ -474,7 +526,7 @@ void GuardClient::startGuard()
     m_process = launchGuard();
     m_ready = false;
     m_replaceAfterRead = false;
-    m_startLimit.start(startDeadlineMs);
+    m_startLimit.start(m_timing.readyDeadlineMs);
 }
 
 QProcess *GuardClient::launchGuard()
@@ -492,15 +544,23 @@ QProcess *GuardClient::launchGuard()
     process->setChildProcessModifier(&platform::closeInheritedDescriptorsOnExec);
 #endif
     connect(process, &QProcess::readyReadStandardOutput, this, [this, process] { onOutput(process); });
-    connect(process, &QProcess::finished, this,
-            [this, process](int exitCode, QProcess::ExitStatus status) { onFinished(process, exitCode, status); });
+    connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        const auto finished = [this, alive = QPointer<QProcess>(process), exitCode, status] {
+            if (alive)
+                onFinished(alive, exitCode, status);
+        };
+        if (!deferredWhileWaiting(finished))
+            finished();
+    });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        if (process == m_spare)
-            endSpare();
-        else if (process == m_process)
-            guardFailed(QStringLiteral("the guard program could not start: %1").arg(process->errorString()));
+        const auto failed = [this, alive = QPointer<QProcess>(process)] {
+            if (alive)
+                onFailedToStart(alive);
+        };
+        if (!deferredWhileWaiting(failed))
+            failed();
     });
     ++m_starts;
     process->start(QIODevice::ReadWrite);
@@ -539,7 +599,8 @@ void GuardClient::endGuard()
 
 void GuardClient::dispatch()
 {
-    if (m_current || !m_process || !m_ready || m_queue.empty())
+    // A guard whose end is not handled yet would be blamed for the next file.
+    if (m_current || !m_process || !m_ready || m_process->state() != QProcess::Running || m_queue.empty())
         return;
     // Requests first, in turn; then what is judged soon.
     auto next = std::find_if(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return !onlySoon(p); });
@@ -552,7 +613,7 @@ void GuardClient::dispatch()
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
     m_process->waitForBytesWritten(0);
-    m_takeLimit.start(takeDeadlineMs);
+    m_takeLimit.start(m_timing.takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
     keepSpare();
 }
@@ -565,22 +626,48 @@ void GuardClient::drain()
 
 void GuardClient::onOutput(QProcess *process)
 {
-    if (process == m_spare && process->canReadLine()) {
+    // While `load` waits, it takes the output itself.
+    if (m_awaiting == 0)
+        takeOutput(process);
+}
+
+bool GuardClient::takeOutput(QProcess *process, quint64 onlyFor)
+{
+    QByteArray line;
+    if (process == m_spare) {
         // A spare says only that it is ready; anything else and it is no use.
-        if (isReadyLine(process->readLine()))
+        const LineState state = peekLine(*process, &line);
+        if (state == LineState::Whole && isReadyLine(line)) {
+            process->skip(line.size());
             m_spareReady = true;
-        else
+        } else if (state != LineState::None) {
             endSpare();
-        return;
+        }
+        return true;
     }
-    while (process == m_process && process->canReadLine()) {
-        const QByteArray line = process->readLine();
+    while (process == m_process) {
+        const LineState state = peekLine(*process, &line);
+        if (state == LineState::None)
+            return true;
+        const bool waitedFor = m_current && m_current->tickets.contains(onlyFor);
+        if (state == LineState::TooLong) {
+            if (onlyFor != 0 && !waitedFor)
+                return false;
+            // Whatever the line said is lost, and with it where the guard is.
+            const QString reason = QStringLiteral("the guard program wrote a line longer than %1 bytes")
+                                       .arg(guardprotocol::maxLineBytes);
+            logOnce(QStringLiteral("Guard program replaced: %1").arg(reason));
+            replaceGuard(unavailable(reason));
+            return true;
+        }
         if (!m_ready) {
             if (!isReadyLine(line)) {
-                guardFailed(QStringLiteral("the guard program wrote %1 instead of its ready line")
-                                .arg(QString::fromLocal8Bit(line.trimmed().left(80))));
-                return;
+                if (onlyFor != 0)
+                    return false;
+                guardFailed(QStringLiteral("the guard program wrote %1 instead of its ready line").arg(shortText(line)));
+                return true;
             }
+            process->skip(line.size());
             m_ready = true;
             m_failures = 0;
             m_startLimit.stop();
@@ -589,12 +676,25 @@ void GuardClient::onOutput(QProcess *process)
         }
         const std::optional<guardprotocol::Answer> answer =
             guardprotocol::decodeAnswer(std::string_view(line.constData(), std::size_t(line.size())));
-        if (!answer || !m_current || answer->id != m_current->request.id) {
-            guardFailed(QStringLiteral("the guard program answered %1").arg(QString::fromLocal8Bit(line.trimmed().left(80))));
-            return;
+        // An error without an id answers the one request the guard was given.
+        const bool current = answer && m_current
+            && (answer->id == m_current->request.id
+                || (answer->kind == guardprotocol::Answer::Kind::Error && answer->id == 0));
+        if (onlyFor != 0 && !(current && waitedFor))
+            return false;
+        process->skip(line.size());
+        if (!answer) {
+            guardFailed(QStringLiteral("the guard program answered %1").arg(shortText(line)));
+            return true;
+        }
+        if (!current) {
+            // Of a request given up, or a guard's fault: it changes nothing waiting.
+            qDebug().noquote() << "[SolidPane]" << "Guard answer for no waiting request dropped:" << shortText(line);
+            continue;
         }
         onAnswer(*answer);
     }
+    return true;
 }
 
 void GuardClient::onAnswer(const guardprotocol::Answer &answer)
@@ -640,11 +740,27 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
         finishCurrent(verdict);
         return;
     }
+    case Kind::Error:
+        // This side asked wrongly: nothing to remember of the file.
+        finishCurrent(unavailable(
+            QStringLiteral("the guard program could not take the request: %1").arg(QString::fromStdString(answer.reason))));
+        return;
     }
+}
+
+void GuardClient::onFailedToStart(QProcess *process)
+{
+    if (process == m_spare)
+        endSpare();
+    else if (process == m_process)
+        guardFailed(QStringLiteral("the guard program could not start: %1").arg(process->errorString()));
 }
 
 void GuardClient::onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status)
 {
+    // Its last answers may still wait in the buffer; they come before its end.
+    if (process == m_process)
+        takeOutput(process);
     process->deleteLater();
     if (process == m_spare) {
         m_spare = nullptr;
@@ -690,6 +806,11 @@ void GuardClient::onTimeLimit()
         return;
     GuardVerdict verdict;
     verdict.refusal = refusal(LoadRefusal::Cause::TimeLimit, QString(), m_settings.timeLimitMs);
+    replaceGuard(verdict);
+}
+
+void GuardClient::replaceGuard(const GuardVerdict &verdict)
+{
     endGuard();
     finishCurrent(verdict);
     startGuard();
@@ -725,7 +846,8 @@ void GuardClient::guardFailed(const QString &reason)
     endSpare();
     ++m_failures;
     m_failure = reason;
-    m_retryAt = QDeadlineTimer(qMin(longestRetryPauseMs, firstRetryPauseMs << qMin(m_failures - 1, 16)));
+    m_retryAt = QDeadlineTimer(
+        qMin(qint64(m_timing.longestRetryPauseMs), qint64(m_timing.firstRetryPauseMs) << qMin(m_failures - 1, 16)));
     m_timeLimit.stop();
     // Nothing waiting can be judged by this guard: each is refused, not read unguarded.
     const GuardVerdict verdict = unavailable(reason);

@@ -76,6 +76,18 @@ struct GuardVerdict
     bool remembered = false; // from memory, not from a read
 };
 
+// How long the client waits for a guard, and how long it leaves one that
+// could not be used before it tries again. The defaults are the product's.
+struct GuardTiming
+{
+    int readyDeadlineMs = 10000; // from the start to the ready line
+    int takeDeadlineMs = 5000;   // from a request written to its "taken"
+    int checkWaitMs = 250;       // what `load` waits for the check of a file
+    // The pause doubles with each failure in a row, up to the longest.
+    int firstRetryPauseMs = 500;
+    int longestRetryPauseMs = 30000;
+};
+
 class GuardClient : public QObject
 {
     Q_OBJECT
@@ -96,21 +108,27 @@ public:
     };
 
     // The guard processes it starts end with it, at the latest.
-    explicit GuardClient(QObject *parent = nullptr);
+    explicit GuardClient(const GuardTiming &timing = GuardTiming(), QObject *parent = nullptr);
+    explicit GuardClient(QObject *parent) : GuardClient(GuardTiming(), parent) {}
     ~GuardClient() override;
 
     // Takes new settings and starts the guard when it is switched on. A guard
     // reading under an old memory limit is replaced once its read ends.
     void configure(const GuardSettings &settings);
-    GuardSettings settings() const;
     // Whether the guard is switched on (it may still be unable to judge).
-    bool isEnabled();
+    bool isEnabled() const;
+    // New waits count from the next time they start.
+    void setTiming(const GuardTiming &timing);
+    const GuardTiming &timing() const { return m_timing; }
 
     // Queues a read; `done` runs later from the event loop with the verdict,
     // unless the ticket is cancelled or `receiver` is gone first.
     quint64 request(const GuardJob &job, QObject *receiver, Callback done);
-    // Waits at most `timeoutMs` for the first thing the guard can say of a
-    // request (its check, or the verdict). `done` still runs later.
+    // Waits at most `timeoutMs` (the timing's check wait when not given) for
+    // the first thing the guard can say of a request (its check, or the
+    // verdict). `done` still runs later. Nothing but this request's answers
+    // is handled meanwhile; the rest waits for the event loop.
+    Early awaitCheck(quint64 ticket);
     Early awaitCheck(quint64 ticket, int timeoutMs);
     // Drops a request; a guard busy with it alone is ended and restarted.
     void cancel(quint64 ticket);
@@ -153,10 +171,20 @@ private:
     void dispatch();
     void drain();
     void onOutput(QProcess *process);
+    // Handles the lines the guard wrote. With a ticket, only the guard's
+    // ready line and the answers to the read that holds the ticket; false
+    // when a line is left for later.
+    bool takeOutput(QProcess *process, quint64 onlyFor = 0);
+    // Runs `step` from the event loop when `awaitCheck` waits; false when it
+    // is for now.
+    bool deferredWhileWaiting(std::function<void()> step);
     void onAnswer(const guardprotocol::Answer &answer);
+    void onFailedToStart(QProcess *process);
     void onFinished(QProcess *process, int exitCode, QProcess::ExitStatus status);
     void onTimeLimit();
     void finishCurrent(GuardVerdict verdict);
+    // Ends the guard and its read with `verdict`; a fresh guard takes the queue.
+    void replaceGuard(const GuardVerdict &verdict);
     void guardFailed(const QString &reason);
     void decide(quint64 ticket, const GuardVerdict &verdict);
     // The verdict remembered by `key`, if the files it read are unchanged.
@@ -174,13 +202,17 @@ private:
     GuardVerdict unavailable(const QString &reason) const;
     QString unavailableReason() const;
     void logOnce(const QString &line);
+    // Once per reason: why files are read without the guard.
+    void logUnguarded();
 
     GuardSettings m_settings;
+    GuardTiming m_timing;
     QProcess *m_process = nullptr;
     bool m_ready = false;
     QProcess *m_spare = nullptr;
     bool m_spareReady = false;
     bool m_shutDown = false;
+    quint64 m_awaiting = 0; // the ticket `awaitCheck` waits for
     bool m_replaceAfterRead = false;
     int m_starts = 0;
     int m_reads = 0; // requests written to a guard

@@ -104,6 +104,8 @@ private slots:
     void readsTheWayTheViewWould_data();
     void readsTheWayTheViewWould();
     void answersEveryRequestInTurn();
+    void malformedRequestsAreAnsweredAtOnce_data();
+    void malformedRequestsAreAnsweredAtOnce();
     void checksBeforeItReads_data();
     void checksBeforeItReads();
     void memoryLimitEndsTheGuard();
@@ -170,9 +172,8 @@ void TestGuard::readsTheWayTheViewWould()
 
 void TestGuard::answersEveryRequestInTurn()
 {
-    // A line that is no request is passed over; the others are answered in order.
-    const Run run = runGuard({}, {requestLine(1, m_cube), "nonsense\n", "read\tx\n",
-                                  requestLine(2, m_dir.filePath("garbage.stl")), requestLine(3, m_cube)});
+    const Run run = runGuard({}, {requestLine(1, m_cube), requestLine(2, m_dir.filePath("garbage.stl")),
+                                  requestLine(3, m_cube)});
     QVERIFY(run.finished);
     QCOMPARE(run.answers.size(), 3);
     QCOMPARE(run.answers[0].id, std::uint64_t(1));
@@ -182,6 +183,52 @@ void TestGuard::answersEveryRequestInTurn()
     QVERIFY(QByteArray::fromStdString(run.answers[1].reason).contains("unsupported content"));
     QCOMPARE(run.answers[2].id, std::uint64_t(3));
     QCOMPARE(run.answers[2].kind, Kind::Read);
+}
+
+void TestGuard::malformedRequestsAreAnsweredAtOnce_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes"); // before a good request with id 2
+    QTest::addColumn<QList<int>>("kinds");         // what the guard says of them
+    QTest::addColumn<QList<quint64>>("ids");
+    QTest::addColumn<QByteArray>("reason"); // of the error, if one comes
+
+    const QList<int> error{int(Kind::Error)};
+    const QByteArray longPath = "read\t5\tpath=/" + QByteArray(int(guardprotocol::maxLineBytes), 'a') + "\n";
+    QTest::newRow("not a request") << QList<QByteArray>{"nonsense\n"} << error << QList<quint64>{0}
+                                   << QByteArray("not a read request");
+    QTest::newRow("id not a number") << QList<QByteArray>{"read\tx\n"} << error << QList<quint64>{0}
+                                     << QByteArray("no request id");
+    QTest::newRow("no path") << QList<QByteArray>{"read\t9\n"} << error << QList<quint64>{9} << QByteArray("no path");
+    QTest::newRow("longer than a line") << QList<QByteArray>{longPath} << error << QList<quint64>{5}
+                                        << QByteArray("the request is longer than 1048576 bytes");
+    const QByteArray split = requestLine(6, m_cube);
+    QTest::newRow("a request split across writes")
+        << QList<QByteArray>{split.left(9), split.mid(9, 7), split.mid(16)}
+        << QList<int>{int(Kind::Taken), int(Kind::Read)} << QList<quint64>{6, 6} << QByteArray();
+}
+
+void TestGuard::malformedRequestsAreAnsweredAtOnce()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QList<int>, kinds);
+    QFETCH(QList<quint64>, ids);
+    QFETCH(QByteArray, reason);
+    const Run run = runGuard({}, writes + QList<QByteArray>{requestLine(2, m_cube)});
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 0);
+    QList<int> said;
+    QList<quint64> saidIds;
+    for (const guardprotocol::Answer &answer : run.said) {
+        said << int(answer.kind);
+        saidIds << answer.id;
+        if (answer.kind == Kind::Error)
+            QCOMPARE(QByteArray::fromStdString(answer.reason), reason);
+    }
+    // The guard goes on with the next request.
+    const QList<int> next{int(Kind::Taken), int(Kind::Read)};
+    const QList<quint64> nextIds{2, 2};
+    QCOMPARE(said, kinds + next);
+    QCOMPARE(saidIds, ids + nextIds);
 }
 
 void TestGuard::checksBeforeItReads_data()

@@ -29,9 +29,23 @@ Q_DECLARE_METATYPE(LoadRefusal::Cause)
 
 namespace {
 
-GuardSettings realGuard(int timeLimitSeconds = 30, qint64 memoryLimitMiB = 0)
+// Deadlines far shorter than the product's, still long for a guard that works.
+const GuardTiming shortTiming = [] {
+    GuardTiming timing;
+    timing.readyDeadlineMs = 1500;
+    timing.takeDeadlineMs = 1000;
+    timing.firstRetryPauseMs = 100;
+    timing.longestRetryPauseMs = 1000;
+    return timing;
+}();
+// A time limit that a read which never ends reaches soon.
+constexpr int shortTimeLimitMs = 1000;
+
+GuardSettings realGuard(int timeLimitMs = 30000, qint64 memoryLimitMiB = 0)
 {
-    return guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB);
+    GuardSettings settings = guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 30, memoryLimitMiB);
+    settings.timeLimitMs = timeLimitMs;
+    return settings;
 }
 
 GuardJob jobFor(const QString &file, bool check = false)
@@ -173,6 +187,9 @@ private slots:
     void restoredTimesDoNotFoolTheMemory();
     void cancelledReadDoesNotHoldUpTheNext();
     void goneReceiverGetsNothing();
+    void protocolEdges_data();
+    void protocolEdges();
+    void waitInLoadTakesOnlyItsOwnAnswers();
 
     void soonVerdictAnswersTheLaterRequest_data();
     void soonVerdictAnswersTheLaterRequest();
@@ -202,6 +219,7 @@ void TestGuardClient::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     testlog::install();
+    guardfixture::client().setTiming(shortTiming);
     const guardfixture::Files files = guardfixture::write(m_dir.path());
     QVERIFY(files.written());
     m_cube = files.cube;
@@ -390,11 +408,11 @@ void TestGuardClient::readsAndRemembers()
     QCOMPARE(GuardClientTestAccess::processId(), pid);
 
     // A new time limit changes no verdict; a new memory limit asks again.
-    guardfixture::client().configure(realGuard(29));
+    guardfixture::client().configure(realGuard(29000));
     const Asked third = ask(m_cube);
     QVERIFY(waitFor(third));
     QVERIFY(third->remembered);
-    guardfixture::client().configure(realGuard(29, 2048));
+    guardfixture::client().configure(realGuard(29000, 2048));
     const Asked fourth = ask(m_cube);
     QVERIFY(waitFor(fourth));
     QVERIFY(!fourth->remembered);
@@ -509,12 +527,12 @@ void TestGuardClient::onlyWhatBelongsToTheFileIsRemembered()
         file = fixtures::writeBytes(m_dir.filePath("crash.ply"), m_ply.crash);
         break;
     case Ending::MemoryLimit:
-        guardfixture::client().configure(realGuard(30, 1024));
+        guardfixture::client().configure(realGuard(30000, 1024));
         file = malformed::writeOverclaimingOff(m_dir.filePath("huge.off"), 100000000000LL);
         break;
     case Ending::TimeLimit:
     case Ending::StoppedFromOutside:
-        guardfixture::client().configure(realGuard(2));
+        guardfixture::client().configure(realGuard(shortTimeLimitMs));
         file = m_hang;
         break;
     case Ending::KilledFromOutside:
@@ -597,25 +615,116 @@ void TestGuardClient::goneReceiverGetsNothing()
     QVERIFY(!asked.answered());
 }
 
+void TestGuardClient::protocolEdges_data()
+{
+    QTest::addColumn<QString>("program"); // empty: the real guard
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("path"); // what the request names; "=": the file
+    QTest::addColumn<QString>("refusal"); // how the refusal's detail starts; empty: read
+    QTest::addColumn<QString>("logged");  // a line the log holds; empty: none
+
+    // Stand-ins that answer each request as read, in their own way.
+    const auto standIn = [this](const char *name, const QByteArray &answer) {
+        return guardfixture::writeProgram(m_dir.filePath(name),
+                                          "#!/bin/sh\necho ready\nwhile IFS= read -r l; do\n"
+                                          "  id=$(printf '%s\\n' \"$l\" | cut -f2)\n"
+                                          + answer + "done\n");
+    };
+    const QByteArray answerRead = "  printf 'taken\\t%s\\nread\\t%s\\tway=direct\\n' \"$id\" \"$id\"\n";
+    QTest::newRow("an answer split across writes")
+        << standIn("split.sh", "  printf 'tak'; sleep 0.2; printf 'en\\t%s\\nread\\t%s\\tw' \"$id\" \"$id\"; sleep 0.2\n"
+                               "  printf 'ay=direct\\n'\n")
+        << m_cube << QByteArray("=") << QString() << QString();
+    QTest::newRow("an answer with an id no request has")
+        << standIn("stale.sh", "  printf 'read\\t999999\\tway=direct\\n'\n" + answerRead) << m_cube << QByteArray("=")
+        << QString() << QStringLiteral("Guard answer for no waiting request dropped: read\t999999");
+    QTest::newRow("an answer longer than a line")
+        << standIn("long.sh", "  case \"$l\" in *long*) printf 'taken\\t%s\\n' \"$id\"\n"
+                              "    head -c 1100000 /dev/zero | tr '\\0' x; echo ;;\n"
+                              "  *)" + answerRead + "  ;; esac\n")
+        << fixtures::writeAsciiStlCube(m_dir.filePath("long.stl")) << QByteArray("=")
+        << QStringLiteral("the guard program wrote a line longer than 1048576 bytes")
+        << QStringLiteral("Guard program replaced: the guard program wrote a line longer than 1048576 bytes");
+    QTest::newRow("a malformed request")
+        << QString() << m_cube << QByteArray() << QStringLiteral("the guard program could not take the request: no path")
+        << QString();
+    QTest::newRow("a request longer than a line")
+        << QString() << m_cube << "/" + QByteArray(int(guardprotocol::maxLineBytes), 'a')
+        << QStringLiteral("the guard program could not take the request: the request is longer than 1048576 bytes")
+        << QString();
+}
+
+void TestGuardClient::protocolEdges()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, path);
+    QFETCH(QString, refusal);
+    QFETCH(QString, logged);
+    if (!program.isEmpty())
+        guardfixture::client().configure(guardfixture::settingsFor(program));
+    GuardJob job = jobFor(file);
+    if (path != "=")
+        job.request.path = path.toStdString();
+    const Asked asked = ask(job);
+    // Queued behind it: whatever came of the first, the guard goes on.
+    const Asked next = ask(fixtures::writeAsciiStlCube(m_dir.filePath("next.stl")));
+
+    QVERIFY(waitFor(asked, 10000));
+    if (refusal.isEmpty()) {
+        QVERIFY2(asked->kind == Kind::Read, why(asked));
+    } else {
+        QCOMPARE(asked->kind, Kind::Refused);
+        QCOMPARE(asked->refusal.cause, Cause::GuardUnavailable);
+        QVERIFY2(asked->refusal.detail.startsWith(refusal), why(asked));
+    }
+    QVERIFY(waitFor(next, 10000));
+    QVERIFY2(next->kind == Kind::Read, why(next));
+    if (!logged.isEmpty())
+        QVERIFY2(!testlog::linesWith(logged).isEmpty(), qPrintable(testlog::lines.join('\n')));
+}
+
+void TestGuardClient::waitInLoadTakesOnlyItsOwnAnswers()
+{
+    QVERIFY(waitFor(ask(m_cube))); // a guard that is up
+    GuardClientTestAccess::forgetVerdicts();
+    // Another view's read goes to the guard first.
+    const Asked other = ask(fixtures::writePlyPointCloud(m_dir.filePath("other.ply"), 100));
+    const Asked own = ask(jobFor(m_cube, true));
+    QVERIFY(GuardClientTestAccess::isReadingFor(other.ticket));
+
+    // What the guard says of the other read waits for the event loop, and
+    // with it this request: the wait ends without a check.
+    const GuardClient::Early early = guardfixture::client().awaitCheck(own.ticket, 10000);
+    QCOMPARE(early.progress, GuardClient::Progress::Waiting);
+    QVERIFY(GuardClientTestAccess::isReadingFor(other.ticket));
+    QVERIFY(!other.answered());
+
+    QVERIFY(waitFor(own));
+    QVERIFY(other.answered());
+    QCOMPARE(other->kind, Kind::Read);
+    QCOMPARE(own->kind, Kind::Read);
+}
+
 void TestGuardClient::soonVerdictAnswersTheLaterRequest_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<int>("timeLimitSeconds");
+    QTest::addColumn<int>("timeLimitMs");
     QTest::addColumn<LoadRefusal::Cause>("cause"); // None: read
     QTest::addColumn<bool>("remembered");
-    QTest::newRow("read") << m_cube << 30 << Cause::None << true;
+    QTest::newRow("read") << m_cube << 30000 << Cause::None << true;
     QTest::newRow("the library refuses") << fixtures::writeBytes(m_dir.filePath("soon-refused.stl"), "no mesh here")
-                                         << 30 << Cause::LibraryError << true;
-    QTest::newRow("the time limit") << m_hang << 2 << Cause::TimeLimit << false;
+                                         << 30000 << Cause::LibraryError << true;
+    QTest::newRow("the time limit") << m_hang << shortTimeLimitMs << Cause::TimeLimit << false;
 }
 
 void TestGuardClient::soonVerdictAnswersTheLaterRequest()
 {
     QFETCH(QString, file);
-    QFETCH(int, timeLimitSeconds);
+    QFETCH(int, timeLimitMs);
     QFETCH(LoadRefusal::Cause, cause);
     QFETCH(bool, remembered);
-    guardfixture::client().configure(realGuard(timeLimitSeconds));
+    guardfixture::client().configure(realGuard(timeLimitMs));
 
     QObject owner; // a failed check leaves no read behind for the next test
     QVERIFY(guardfixture::client().judgeSoon(jobFor(file), &owner) != 0);
@@ -692,7 +801,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
 
 void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
 {
-    guardfixture::client().configure(realGuard(2));
+    guardfixture::client().configure(realGuard(shortTimeLimitMs));
     QObject owner;
     const quint64 soon = guardfixture::client().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
@@ -746,7 +855,7 @@ void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()
     QTest::newRow("silent once ready") << script("silent.sh", "echo ready\nexec sleep 30\n")
                                        << "the guard program stopped answering";
     QTest::newRow("never ready") << script("never.sh", "exec sleep 30\n")
-                                 << "the guard program did not become ready within 10 s";
+                                 << "the guard program did not become ready within 1.5 s";
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
@@ -767,7 +876,7 @@ void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
     // same name), a later file is read after the pause.
     QFile::remove(program);
     QVERIFY(!guardfixture::writeProgram(program, "#!/bin/sh\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n").isEmpty());
-    QTest::qWait(1200);
+    QTest::qWait(3 * shortTiming.firstRetryPauseMs);
     const Asked later = ask(m_cube);
     QVERIFY(waitFor(later, 20000));
     QVERIFY2(later->kind == Kind::Read, why(later));
@@ -796,17 +905,19 @@ void TestGuardClient::blockedGuiThreadIsNotCounted()
     // the pipe past the start deadline.
     const QString wrapper =
         guardfixture::writeProgram(m_dir.filePath("wrapper.sh"), "#!/bin/sh\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n");
-    guardfixture::client().configure(guardfixture::settingsFor(wrapper, 2));
-    QThread::msleep(11000);
+    GuardSettings settings = guardfixture::settingsFor(wrapper);
+    settings.timeLimitMs = shortTimeLimitMs;
+    guardfixture::client().configure(settings);
+    QThread::msleep(shortTiming.readyDeadlineMs + 500);
     const Asked afterStart = ask(m_cube);
     QVERIFY(waitFor(afterStart));
     QVERIFY2(afterStart->kind == Kind::Read, why(afterStart));
 
     // A read of a moment with this thread blocked past the take deadline and
-    // the 2 s time limit: the answer was there all along.
+    // the time limit: the answer was there all along.
     GuardClientTestAccess::forgetVerdicts();
     const Asked blocked = ask(m_cube);
-    QThread::msleep(6000);
+    QThread::msleep(qMax(shortTiming.takeDeadlineMs, shortTimeLimitMs) + 500);
     QVERIFY(waitFor(blocked));
     QVERIFY2(blocked->kind == Kind::Read, why(blocked));
 }
@@ -815,19 +926,19 @@ void TestGuardClient::limitsReachTheGuard()
 {
     // A new memory limit while a read goes on: the guard that reads it next has it.
     const QString large = fixtures::writeBinaryStlGrid(m_dir.filePath("large.stl"), 600000);
-    guardfixture::client().configure(realGuard(30, 2048));
+    guardfixture::client().configure(realGuard(30000, 2048));
     QVERIFY(waitFor(ask(m_cube)));
     QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(2048));
     const Asked reading = ask(large);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
-    guardfixture::client().configure(realGuard(30, 1024));
+    guardfixture::client().configure(realGuard(30000, 1024));
     QVERIFY(waitFor(reading));
     QCOMPARE(reading->kind, Kind::Read);
     QVERIFY(waitFor(ask(m_cube)));
     QCOMPARE(dataLimitMiB(GuardClientTestAccess::processId()), qint64(1024));
 
     // The smallest limit the settings allow is enough for the guard to start and read.
-    guardfixture::client().configure(realGuard(30, guardsettings::minimumMemoryLimitMiB));
+    guardfixture::client().configure(realGuard(30000, guardsettings::minimumMemoryLimitMiB));
     const Asked small = ask(m_cube);
     QVERIFY(waitFor(small));
     QVERIFY2(small->kind == Kind::Read, why(small));
@@ -859,7 +970,7 @@ void TestGuardClient::hostDescriptorsStayInTheHost()
     const QString secret = fixtures::writeBytes(m_dir.filePath("host-only.txt"), "of the host");
     const int fd = ::open(QFile::encodeName(secret).constData(), O_RDONLY);
     QVERIFY(fd >= 0);
-    guardfixture::client().configure(realGuard(30, 1536));
+    guardfixture::client().configure(realGuard(30000, 1536));
     QVERIFY(waitFor(ask(m_cube)));
     const QStringList guardFiles = openFiles(GuardClientTestAccess::processId());
     ::close(fd);

@@ -23,6 +23,10 @@ private slots:
     void answersSurviveTheLine();
     void malformedLinesAreRefused_data();
     void malformedLinesAreRefused();
+    void malformedRequestsGetAnError_data();
+    void malformedRequestsGetAnError();
+    void linesAreCutAtTheBound_data();
+    void linesAreCutAtTheBound();
     void waysAreTriedInOrder_data();
     void waysAreTriedInOrder();
 };
@@ -103,6 +107,7 @@ void TestGuardProtocol::answersSurviveTheLine_data()
         << refused << 0 << int(Answer::Cause::UnsupportedExtension) << QByteArray("none");
     QTest::newRow("no reader for the content")
         << refused << 0 << int(Answer::Cause::UnsupportedContent) << QByteArray("none");
+    QTest::newRow("error") << int(Answer::Kind::Error) << 0 << 0 << QByteArray("no path\there");
 }
 
 void TestGuardProtocol::answersSurviveTheLine()
@@ -130,6 +135,8 @@ void TestGuardProtocol::answersSurviveTheLine()
         QCOMPARE(back->reason, answer.reason);
         QCOMPARE(int(back->cause), cause);
     }
+    if (answer.kind == Answer::Kind::Error)
+        QCOMPARE(back->reason, answer.reason);
 }
 
 void TestGuardProtocol::malformedLinesAreRefused_data()
@@ -165,6 +172,85 @@ void TestGuardProtocol::malformedLinesAreRefused()
         QVERIFY(!guardprotocol::decodeRequest(text));
     else
         QVERIFY(!guardprotocol::decodeAnswer(text));
+}
+
+void TestGuardProtocol::malformedRequestsGetAnError_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<quint64>("id"); // 0: the line has none
+    QTest::addColumn<QByteArray>("reason");
+    QTest::newRow("empty") << QByteArray() << false << quint64(0) << QByteArray("not a read request");
+    QTest::newRow("other kind") << QByteArray("hello\t3\tpath=/a") << false << quint64(0)
+                                << QByteArray("not a read request");
+    QTest::newRow("id not a number") << QByteArray("read\tx\tpath=/a") << false << quint64(0)
+                                     << QByteArray("no request id");
+    QTest::newRow("kind alone") << QByteArray("read") << false << quint64(0) << QByteArray("no request id");
+    QTest::newRow("no path") << QByteArray("read\t9") << false << quint64(9) << QByteArray("no path");
+    QTest::newRow("escape of no hex") << QByteArray("read\t4\tpath=/a%zz") << false << quint64(4)
+                                      << QByteArray("a field is not key=value with its value escaped");
+    QTest::newRow("cut at the bound") << QByteArray("read\t5\tpath=/aaaa") << true << quint64(5)
+                                      << QByteArray("the request is longer than 1048576 bytes");
+}
+
+void TestGuardProtocol::malformedRequestsGetAnError()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, cut);
+    QFETCH(quint64, id);
+    QFETCH(QByteArray, reason);
+    const std::string_view text(line.constData(), std::size_t(line.size()));
+    const Answer error = guardprotocol::errorFor(text, cut);
+    QCOMPARE(error.kind, Answer::Kind::Error);
+    QCOMPARE(error.id, std::uint64_t(id));
+    QCOMPARE(QByteArray::fromStdString(error.reason), reason);
+    // What the guard sends is one line the client reads back.
+    const std::optional<Answer> back = guardprotocol::decodeAnswer(guardprotocol::encode(error));
+    QVERIFY(back);
+    QCOMPARE(back->kind, Answer::Kind::Error);
+    QCOMPARE(back->id, error.id);
+    QCOMPARE(back->reason, error.reason);
+}
+
+void TestGuardProtocol::linesAreCutAtTheBound_data()
+{
+    using Lines = QList<QByteArray>;
+    QTest::addColumn<Lines>("pieces");   // fed one after another
+    QTest::addColumn<Lines>("lines");    // what comes out, in order
+    QTest::addColumn<QList<bool>>("cut"); // for each line
+    const std::size_t bound = guardprotocol::maxLineBytes;
+    const QByteArray longest(int(bound - 1), 'a');
+    const QByteArray tooLong(int(bound), 'b');
+    QTest::newRow("a line split across pieces") << Lines{"read\t1\tpa", "th=/a", "\n"} << Lines{"read\t1\tpath=/a"}
+                                                << QList<bool>{false};
+    QTest::newRow("two lines in one piece") << Lines{"one\ntwo\nthr"} << Lines{"one", "two"}
+                                            << QList<bool>{false, false};
+    QTest::newRow("an empty line") << Lines{"\n"} << Lines{""} << QList<bool>{false};
+    QTest::newRow("the longest line") << Lines{longest, "\n"} << Lines{longest} << QList<bool>{false};
+    // Out as soon as it passes the bound, not when (or whether) it ends.
+    QTest::newRow("a line past the bound") << Lines{tooLong} << Lines{tooLong.left(int(bound - 1))}
+                                           << QList<bool>{true};
+    QTest::newRow("a line past the bound, then one that fits")
+        << Lines{longest, "cc", QByteArray(5000, 'd'), "\nnext\n"} << Lines{longest, "next"} << QList<bool>{true, false};
+}
+
+void TestGuardProtocol::linesAreCutAtTheBound()
+{
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(QList<bool>, cut);
+    guardprotocol::LineCutter cutter;
+    QList<QByteArray> out;
+    QList<bool> outCut;
+    for (const QByteArray &piece : pieces)
+        for (const guardprotocol::LineCutter::Line &line :
+             cutter.feed(std::string_view(piece.constData(), std::size_t(piece.size())))) {
+            out << QByteArray::fromStdString(line.text);
+            outCut << line.cut;
+        }
+    QCOMPARE(out.size(), lines.size());
+    QCOMPARE(out, lines);
+    QCOMPARE(outCut, cut);
 }
 
 void TestGuardProtocol::waysAreTriedInOrder_data()

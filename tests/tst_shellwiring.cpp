@@ -528,9 +528,11 @@ void TestShellWiring::failedLoadHidesTheSidebar_data()
     QTest::newRow("load answers false")
         << fixtures::writeBytes(m_dir.filePath("empty.stl"), QByteArray()) << QStringList()
         << QVariantList{ViewerBase::LoadState, ViewerBase::LoadFailed};
+    // A STEP file is accepted by `load` unread, so it fails only when it is
+    // added. Another kind of file may already be refused by `load`, when the
+    // guard's verdict comes within its short wait for the check.
     QTest::newRow("the deferred load fails")
-        << fixtures::writeBytes(m_dir.filePath("unreadable.stl"), QByteArray(3000, '\x9c'))
-        << QStringList{"--scene.skip_content_check=1"}
+        << fixtures::writeBytes(m_dir.filePath("unreadable.step"), "ISO-10303-21;\nnot really\n") << QStringList()
         << QVariantList{ViewerBase::ShowMessage, QString("Failed to load 3D model")};
 }
 

@@ -27,7 +27,7 @@ inline GuardClient &client()
 } // namespace guardfixture
 
 // What tests see of the guard client beyond its interface: the running
-// guard's process id (0 when none) and its spare's, whether it is reading a request, how many
+// guard's process id (0 when none) and its spare's, whether it is reading a request (one that holds a ticket), how many
 // guards were started and requests written to them, the soon judgements not
 // decided yet, and forgetting every verdict.
 class GuardClientTestAccess
@@ -44,6 +44,11 @@ public:
         return client.m_spare ? client.m_spare->processId() : 0;
     }
     static bool isReading() { return guardfixture::client().m_current.has_value(); }
+    static bool isReadingFor(quint64 ticket)
+    {
+        const GuardClient &client = guardfixture::client();
+        return client.m_current && client.m_current->tickets.contains(ticket);
+    }
     static int startCount() { return guardfixture::client().m_starts; }
     static int readCount() { return guardfixture::client().m_reads; }
     static int soonCount() { return int(guardfixture::client().m_soon.size()); }
