@@ -65,10 +65,12 @@ constexpr std::array<Named<Answer::Kind>, 4> answerKinds = {{
     {Answer::Kind::Refused, refusedKind},
 }};
 
-constexpr std::array<Named<Answer::Cause>, 3> causes = {{
+constexpr std::array<Named<Answer::Cause>, 5> causes = {{
     {Answer::Cause::Library, "library"},
     {Answer::Cause::UnsupportedExtension, "extension"},
     {Answer::Cause::UnsupportedContent, "content"},
+    {Answer::Cause::DrawingMemory, "drawing-memory"},
+    {Answer::Cause::DrawingTime, "drawing-time"},
 }};
 
 std::vector<std::string_view> splitTabs(std::string_view line)
@@ -220,6 +222,8 @@ std::string encode(const Request &request)
         appendField(line, "step_retry", "1");
     if (request.check)
         appendField(line, "check", "1");
+    if (request.timeLimitMs > 0)
+        appendField(line, "time_limit_ms", std::to_string(request.timeLimitMs));
     line += '\n';
     return line;
 }
@@ -249,6 +253,9 @@ std::optional<Request> decodeRequest(std::string_view line)
             request.stepRetry = value == "1";
         } else if (key == "check") {
             request.check = value == "1";
+        } else if (key == "time_limit_ms") {
+            const std::optional<std::uint64_t> limit = parseId(value);
+            request.timeLimitMs = limit && *limit <= UINT32_MAX ? std::uint32_t(*limit) : 0;
         }
         // Unknown fields are left for newer guards.
     });

@@ -42,6 +42,9 @@ struct Request
     std::optional<std::string> skipContentCheck;
     bool stepRetry = false; // a STEP file without a forced reader
     bool check = false;     // run the library's check first and say what it found
+    // The time the client gives the whole request; 0: none. The guard gives up
+    // drawing the scene shortly before it, so that it can say why.
+    std::uint32_t timeLimitMs = 0;
 };
 
 // What the guard says of a request, in this order: that it took the request
@@ -51,8 +54,10 @@ struct Request
 struct Answer
 {
     enum class Kind { Taken, Checked, Read, Refused };
-    // Why a file was refused.
-    enum class Cause { Library, UnsupportedExtension, UnsupportedContent };
+    // Why a file was refused. The drawing causes: the file was read, but its
+    // first frame needs more memory than the guard's limit, or more time
+    // than the request's.
+    enum class Cause { Library, UnsupportedExtension, UnsupportedContent, DrawingMemory, DrawingTime };
 
     std::uint64_t id = 0;
     Kind kind = Kind::Refused;

@@ -4,11 +4,15 @@
 // A reader that crashes or never returns takes only this process down.
 // Usage: solidpane-guard [--memory-limit-mib N] [--parent PID]
 
+#include "guarddraw.h"
 #include "guardprotocol.h"
 #include "guardread.h"
 #include "platform/platform.h"
 
 #include <f3d/log.h>
+#include <f3d/types.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,6 +93,7 @@ int main(int argc, char **argv)
         const std::optional<guardprotocol::Request> request = guardprotocol::decodeRequest(line);
         if (!request)
             continue;
+        const auto received = std::chrono::steady_clock::now();
         guardprotocol::Answer taken;
         taken.id = request->id;
         taken.kind = guardprotocol::Answer::Kind::Taken;
@@ -96,8 +101,13 @@ int main(int argc, char **argv)
         const guardprotocol::Answer checked = request->check ? guardread::check(*request) : taken;
         if (request->check)
             send(checked);
-        if (checked.kind != guardprotocol::Answer::Kind::Refused)
-            send(guardread::read(*request));
+        if (checked.kind != guardprotocol::Answer::Kind::Refused) {
+            f3d::scene_info_t info;
+            guardprotocol::Answer verdict = guardread::read(*request, &info);
+            if (verdict.kind == guardprotocol::Answer::Kind::Read)
+                verdict = guarddraw::judge(*request, verdict.way, info, received, answers);
+            send(verdict);
+        }
 #ifdef __GLIBC__
         // What a large file took goes back to the system while the guard waits.
         malloc_trim(0);

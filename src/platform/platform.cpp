@@ -268,6 +268,20 @@ std::uint64_t physicalMemory()
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
 }
 
+std::uint64_t ownMemoryHeadroom()
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr)
+        || !(limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
+        || !K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&counters),
+                                    sizeof counters))
+        return UINT64_MAX;
+    const std::uint64_t limit = limits.ProcessMemoryLimit;
+    return limit > counters.PrivateUsage ? limit - counters.PrivateUsage : 0;
+}
+
 std::uint64_t peakResidentMemory()
 {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -382,7 +396,6 @@ void closeInheritedDescriptorsOnExec()
 }
 
 namespace {
-#ifdef SOLIDPANE_PLATFORM_ASAN
 // This process's data size (VmData) in bytes, 0 when unknown.
 std::uint64_t dataSize()
 {
@@ -397,7 +410,6 @@ std::uint64_t dataSize()
     std::fclose(status);
     return std::uint64_t(kib) * 1024;
 }
-#endif
 } // namespace
 
 bool limitOwnMemory(std::uint64_t bytes)
@@ -447,6 +459,15 @@ std::uint64_t peakResidentMemory()
         return 0;
     // Kilobytes on Linux.
     return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+std::uint64_t ownMemoryHeadroom()
+{
+    struct rlimit limit {};
+    const std::uint64_t used = dataSize();
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || used == 0)
+        return UINT64_MAX;
+    return std::uint64_t(limit.rlim_cur) > used ? std::uint64_t(limit.rlim_cur) - used : 0;
 }
 
 std::uint64_t physicalMemory()

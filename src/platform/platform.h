@@ -116,4 +116,10 @@ std::uint64_t physicalMemory();
 // children not counted); 0 when unknown.
 std::uint64_t peakResidentMemory();
 
+// How many more bytes this process may take before the limit of
+// limitOwnMemory refuses an allocation (what that limit counts: the data size
+// on POSIX, the private commit on Windows); UINT64_MAX without a limit or
+// when the system does not say.
+std::uint64_t ownMemoryHeadroom();
+
 } // namespace platform
