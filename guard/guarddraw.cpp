@@ -22,6 +22,9 @@
 #include <string>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -190,12 +193,16 @@ f3d::engine *drawingEngine()
 #else
     setenv("LP_NUM_THREADS", threads.c_str(), 0);
 #endif
+    const std::uint64_t before = platform::ownMemoryHeadroom();
     try {
         engine = std::make_unique<f3d::engine>(f3d::engine::createEGL());
         engine->getWindow().setSize(frameWidth, frameHeight);
     } catch (...) {
         engine.reset();
     }
+    const std::uint64_t after = platform::ownMemoryHeadroom();
+    if (engine && before != UINT64_MAX && after < before)
+        platform::raiseOwnMemoryLimit(before - after);
     return engine.get();
 }
 
@@ -288,6 +295,10 @@ guardprotocol::Answer judge(const guardprotocol::Request &request, guardprotocol
     if (!worthDrawing(info))
         return read;
 
+#ifdef __GLIBC__
+    // What the read took goes back before the scene is added again.
+    malloc_trim(0);
+#endif
     const std::string limit = std::to_string(request.timeLimitMs) + " ms";
     memoryLine = guardprotocol::encode(
         refusal(request, guardprotocol::Answer::Cause::DrawingMemory, "out of memory while drawing the first frame"));

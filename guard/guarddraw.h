@@ -24,6 +24,11 @@ namespace guarddraw {
 constexpr std::int64_t cellsWorthDrawing = 4000000;
 constexpr int actorsWorthDrawing = 1000;
 
+// What the guard's drawing context itself takes (a software renderer's
+// threads and code, 93 MiB here with four threads) is not the file's: the
+// memory limit is raised by it, out of a reserve of this much.
+constexpr std::uint64_t contextReserve = std::uint64_t(256) << 20;
+
 // Whether the scene is large enough that its first frame is judged.
 bool worthDrawing(const f3d::scene_info_t &info);
 

@@ -56,7 +56,8 @@ struct Answer
     enum class Kind { Taken, Checked, Read, Refused };
     // Why a file was refused. The drawing causes: the file was read, but its
     // first frame needs more memory than the guard's limit, or more time
-    // than the request's.
+    // than the request's; a guard may end after either (it cannot stop a
+    // frame halfway), so it is not sent another request.
     enum class Cause { Library, UnsupportedExtension, UnsupportedContent, DrawingMemory, DrawingTime };
 
     std::uint64_t id = 0;

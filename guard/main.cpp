@@ -69,7 +69,7 @@ int main(int argc, char **argv)
     if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
         return 3;
     // A guard without its limit would let a file take the machine's memory.
-    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20)) {
+    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20, guarddraw::contextReserve)) {
         std::fprintf(stderr, "solidpane-guard: the memory limit of %llu MiB could not be set\n", memoryLimitMiB);
         return guardprotocol::limitExitCode;
     }

@@ -702,9 +702,11 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
             break;
         case guardprotocol::Answer::Cause::DrawingMemory:
             verdict.refusal = refusal(LoadRefusal::Cause::DrawingMemoryLimit, QString(), m_settings.memoryLimitMiB);
+            m_replaceAfterRead = true;
             break;
         case guardprotocol::Answer::Cause::DrawingTime:
             verdict.refusal = refusal(LoadRefusal::Cause::DrawingTimeLimit, QString(), m_settings.timeLimitMs);
+            m_replaceAfterRead = true;
             break;
         }
         finishCurrent(verdict);

@@ -214,7 +214,7 @@ std::optional<FileIdentity> fileIdentity(const std::string &path)
 
 void closeInheritedDescriptorsOnExec() {}
 
-bool limitOwnMemory(std::uint64_t bytes)
+bool limitOwnMemory(std::uint64_t bytes, std::uint64_t)
 {
     // The job stays open as long as the process lives: its handle is never closed.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -266,6 +266,11 @@ std::uint64_t physicalMemory()
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+std::uint64_t raiseOwnMemoryLimit(std::uint64_t)
+{
+    return 0;
 }
 
 std::uint64_t ownMemoryHeadroom()
@@ -412,7 +417,7 @@ std::uint64_t dataSize()
 }
 } // namespace
 
-bool limitOwnMemory(std::uint64_t bytes)
+bool limitOwnMemory(std::uint64_t bytes, std::uint64_t reserve)
 {
     // The data limit counts the heap and private anonymous mappings (Linux 4.7
     // and later), not the libraries' code or reserved address space.
@@ -425,9 +430,24 @@ bool limitOwnMemory(std::uint64_t bytes)
         return false;
     bytes = bytes > UINT64_MAX - base ? UINT64_MAX : bytes + base;
 #endif
+    const auto clamped = [](std::uint64_t value) {
+        return value >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY - 1 : rlim_t(value);
+    };
     struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = bytes >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY - 1 : rlim_t(bytes);
+    limit.rlim_cur = clamped(bytes);
+    limit.rlim_max = clamped(bytes > UINT64_MAX - reserve ? UINT64_MAX : bytes + reserve);
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
+std::uint64_t raiseOwnMemoryLimit(std::uint64_t bytes)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return 0;
+    const rlim_t raised = limit.rlim_cur + rlim_t(std::min<std::uint64_t>(bytes, limit.rlim_max - limit.rlim_cur));
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = raised;
+    return ::setrlimit(RLIMIT_DATA, &limit) == 0 ? std::uint64_t(raised - before) : 0;
 }
 
 bool endWithParent(unsigned long parentId)

@@ -36,6 +36,11 @@ QString writeTexturedGltf(const QString &path);
 // `binName` beside it (written too).
 QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName);
 
+// Binary glTF (.glb): `parts` nodes side by side that all show one mesh, a
+// grid of (at least) `trianglesPerPart` triangles, at most 130,050: a small
+// file whose scene holds parts x triangles to draw.
+QString writeGlbOfSharedMesh(const QString &path, int parts, int trianglesPerPart);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
 
