@@ -67,11 +67,13 @@ constexpr std::array<Named<Answer::Kind>, 5> answerKinds = {{
     {Answer::Kind::Error, "error"},
 }};
 
-constexpr std::array<Named<Answer::Cause>, 4> causes = {{
+constexpr std::array<Named<Answer::Cause>, 6> causes = {{
     {Answer::Cause::Library, "library"},
     {Answer::Cause::UnsupportedExtension, "extension"},
     {Answer::Cause::UnsupportedContent, "content"},
     {Answer::Cause::NamedNotAFile, "named_not_a_file"},
+    {Answer::Cause::DrawingMemory, "drawing-memory"},
+    {Answer::Cause::DrawingTime, "drawing-time"},
 }};
 
 // A named file travels as its identity's six numbers and then its path, all
@@ -266,6 +268,8 @@ std::string encode(const Request &request)
         appendField(line, "step_retry", "1");
     if (request.check)
         appendField(line, "check", "1");
+    if (request.timeLimitMs > 0)
+        appendField(line, "time_limit_ms", std::to_string(request.timeLimitMs));
     line += '\n';
     return line;
 }
@@ -302,6 +306,9 @@ std::optional<Request> parseRequest(std::string_view line, std::string *problem)
             request.stepRetry = value == "1";
         } else if (key == "check") {
             request.check = value == "1";
+        } else if (key == "time_limit_ms") {
+            const std::optional<std::uint64_t> limit = parseId(value);
+            request.timeLimitMs = limit && *limit <= UINT32_MAX ? std::uint32_t(*limit) : 0;
         }
         // Unknown fields are left for newer guards.
     });

@@ -44,6 +44,9 @@ struct Request
     std::optional<std::string> skipContentCheck;
     bool stepRetry = false; // a STEP file without a forced reader
     bool check = false;     // run the library's check first and say what it found
+    // The time the client gives the whole request; 0: none. The guard gives up
+    // drawing the scene shortly before it, so that it can say why.
+    std::uint32_t timeLimitMs = 0;
 };
 
 // What the guard says of a request, in this order: that it took the request
@@ -64,12 +67,17 @@ struct NamedFile
 struct Answer
 {
     enum class Kind { Taken, Checked, Read, Refused, Error };
-    // Why a file was refused.
+    // Why a file was refused. The drawing causes: the file was read, but its
+    // first frame needs more memory than the guard's limit, or more time
+    // than the request's; a guard may end after either (it cannot stop a
+    // frame halfway), so it is not sent another request.
     enum class Cause {
         Library,
         UnsupportedExtension,
         UnsupportedContent,
-        NamedNotAFile // the file names an entry that is not a regular file; the reason is its path
+        NamedNotAFile, // the file names an entry that is not a regular file; the reason is its path
+        DrawingMemory,
+        DrawingTime
     };
 
     std::uint64_t id = 0;

@@ -4,6 +4,7 @@
 #include <f3d/engine.h>
 #include <f3d/options.h>
 #include <f3d/scene.h>
+#include <f3d/types.h>
 
 #include <exception>
 
@@ -89,7 +90,7 @@ void addWay(f3d::engine &engine, const guardprotocol::Request &request, guardpro
     engine.getScene().add(libraryPath(guardprotocol::usesAlias(way) ? request.alias : request.path));
 }
 
-guardprotocol::Answer read(const guardprotocol::Request &request)
+guardprotocol::Answer read(const guardprotocol::Request &request, f3d::scene_info_t *info)
 {
     guardprotocol::Answer answer;
     answer.id = request.id;
@@ -103,6 +104,8 @@ guardprotocol::Answer read(const guardprotocol::Request &request)
             f3d::animation &animation = scene.getAnimation();
             if (animation.count() > 0 && animation.getTimeRange().second > 0)
                 animation.loadTime(0);
+            if (info)
+                *info = scene.getSceneInfo();
             answer.kind = guardprotocol::Answer::Kind::Read;
             answer.way = way;
             answer.reason.clear();

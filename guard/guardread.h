@@ -10,6 +10,7 @@
 
 namespace f3d {
 class engine;
+struct scene_info_t;
 }
 
 namespace guardread {
@@ -36,7 +37,8 @@ void addWay(f3d::engine &engine, const guardprotocol::Request &request, guardpro
 // Reads the file on a fresh windowless engine for each way in turn, and walks
 // what the 3D view asks of a freshly added scene (its node tree and animation
 // time), so that a reader fault shows here. The first way that works is the
-// answer; otherwise the last refusal.
-guardprotocol::Answer read(const guardprotocol::Request &request);
+// answer, with what the scene holds in `info` when given; otherwise the last
+// refusal.
+guardprotocol::Answer read(const guardprotocol::Request &request, f3d::scene_info_t *info = nullptr);
 
 } // namespace guardread

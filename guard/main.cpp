@@ -4,12 +4,16 @@
 // A reader that crashes or never returns takes only this process down.
 // Usage: solidpane-guard [--memory-limit-mib N] [--parent PID]
 
+#include "guarddraw.h"
 #include "guardprotocol.h"
 #include "guardread.h"
 #include "openedfiles.h"
 #include "platform/platform.h"
 
 #include <f3d/log.h>
+#include <f3d/types.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,7 +110,7 @@ int main(int argc, char **argv)
     if (parent != 0 && !platform::endWithParent(static_cast<unsigned long>(parent)))
         return 3;
     // A guard without its limit would let a file take the machine's memory.
-    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20)) {
+    if (memoryLimitMiB > 0 && !platform::limitOwnMemory(memoryLimitMiB << 20, guarddraw::contextReserve)) {
         std::fprintf(stderr, "solidpane-guard: the memory limit of %llu MiB could not be set\n", memoryLimitMiB);
         return guardprotocol::limitExitCode;
     }
@@ -128,6 +132,7 @@ int main(int argc, char **argv)
             sendAnswer(guardprotocol::errorFor(line.text, line.cut));
             return;
         }
+        const auto received = std::chrono::steady_clock::now();
         guardprotocol::Answer taken;
         taken.id = request->id;
         taken.kind = guardprotocol::Answer::Kind::Taken;
@@ -138,13 +143,18 @@ int main(int argc, char **argv)
         if (request->check)
             sendAnswer(checked);
         if (checked.kind != guardprotocol::Answer::Kind::Refused) {
-            guardprotocol::Answer verdict = guardread::read(*request);
+            f3d::scene_info_t info;
+            guardprotocol::Answer verdict = guardread::read(*request, &info);
             // The library reports an allocation refused under the limit as its
             // own error; it is the limit all the same.
             if (verdict.kind == guardprotocol::Answer::Kind::Refused && verdict.reason == "std::bad_alloc"
                 && memoryLimitMiB > 0)
                 memoryExhausted();
-            sendAnswer(withNamedFiles(std::move(verdict), openedfiles::finish()));
+            // What the drawing opens (the renderer's own files) is not the file's.
+            openedfiles::Record named = openedfiles::finish();
+            if (verdict.kind == guardprotocol::Answer::Kind::Read && !named.notRegular)
+                verdict = guarddraw::judge(*request, verdict.way, info, received, answers);
+            sendAnswer(withNamedFiles(std::move(verdict), std::move(named)));
         } else {
             openedfiles::finish();
         }

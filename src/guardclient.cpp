@@ -609,6 +609,7 @@ void GuardClient::dispatch()
     m_current = std::move(*next);
     m_queue.erase(next);
     ++m_reads;
+    m_current->request.timeLimitMs = std::uint32_t(qMax(0, m_settings.timeLimitMs));
     const std::string line = guardprotocol::encode(m_current->request);
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
@@ -727,6 +728,14 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
             break;
         case guardprotocol::Answer::Cause::Library:
             verdict.refusal = refusal(LoadRefusal::Cause::LibraryError, QString::fromStdString(answer.reason));
+            break;
+        case guardprotocol::Answer::Cause::DrawingMemory:
+            verdict.refusal = refusal(LoadRefusal::Cause::DrawingMemoryLimit, QString(), m_settings.memoryLimitMiB);
+            m_replaceAfterRead = true;
+            break;
+        case guardprotocol::Answer::Cause::DrawingTime:
+            verdict.refusal = refusal(LoadRefusal::Cause::DrawingTimeLimit, QString(), m_settings.timeLimitMs);
+            m_replaceAfterRead = true;
             break;
         case guardprotocol::Answer::Cause::NamedNotAFile:
             verdict.refusal = refusal(LoadRefusal::Cause::NamedNotAFile, QFile::decodeName(answer.reason.c_str()));

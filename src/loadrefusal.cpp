@@ -57,6 +57,10 @@ const CauseText causeTexts[] = {
      QT_TRANSLATE_NOOP("LoadRefusal", "Reading this file took longer than %1 s (guard_time_limit_seconds in "
                                       "solidpane.ini)."),
      nullptr, false},
+    {Cause::DrawingMemoryLimit, Fill::LimitMiB, "drawing it exceeds the memory limit of %1 MiB",
+     QT_TRANSLATE_NOOP("LoadRefusal", "Drawing it needs more than %1 MiB (guard_memory_limit_mib)"), nullptr, true},
+    {Cause::DrawingTimeLimit, Fill::LimitSeconds, "drawing it exceeds the time limit of %1 s",
+     QT_TRANSLATE_NOOP("LoadRefusal", "Drawing it took longer than %1 s (guard_time_limit_seconds)"), nullptr, false},
     {Cause::KeptChanging, Fill::Nothing, "the file changed while it was being read",
      QT_TRANSLATE_NOOP("LoadRefusal", "The file kept changing while it was read."), nullptr, false},
     {Cause::GuardUnavailable, Fill::Detail, "the guard cannot judge files: %1 (guard_enabled=false reads without it)",

@@ -22,6 +22,9 @@ struct LoadRefusal
         ReaderCrashed,        // detail: how the reader ended ("ended by signal 11 (SIGSEGV)")
         MemoryLimit,          // limit: MiB
         TimeLimit,            // limit: milliseconds
+        // Read, but its first frame is beyond the guard's limits.
+        DrawingMemoryLimit, // limit: MiB
+        DrawingTimeLimit,   // limit: milliseconds
         // Not the file's doing.
         KeptChanging,     // the file changed again each time it was judged
         GuardUnavailable, // detail: why the guard cannot judge files

@@ -70,6 +70,7 @@ void TestGuardProtocol::requestsSurviveTheLine()
         request.skipContentCheck = skipContentCheck.toStdString();
     request.stepRetry = stepRetry;
     request.check = !stepRetry;
+    request.timeLimitMs = stepRetry ? 20000 : 0;
 
     const std::string line = guardprotocol::encode(request);
     QCOMPARE(std::count(line.begin(), line.end(), '\n'), 1);
@@ -83,6 +84,7 @@ void TestGuardProtocol::requestsSurviveTheLine()
     QCOMPARE(back->skipContentCheck, request.skipContentCheck);
     QCOMPARE(back->stepRetry, request.stepRetry);
     QCOMPARE(back->check, request.check);
+    QCOMPARE(back->timeLimitMs, request.timeLimitMs);
     // No answer decoder takes a request.
     QVERIFY(!guardprotocol::decodeAnswer(line));
 }
@@ -108,6 +110,9 @@ void TestGuardProtocol::answersSurviveTheLine_data()
     QTest::newRow("no reader for the content")
         << refused << 0 << int(Answer::Cause::UnsupportedContent) << QByteArray("none");
     QTest::newRow("error") << int(Answer::Kind::Error) << 0 << 0 << QByteArray("no path\there");
+    QTest::newRow("drawing needs more memory")
+        << refused << 0 << int(Answer::Cause::DrawingMemory) << QByteArray("at least 600 MiB");
+    QTest::newRow("drawing took longer") << refused << 0 << int(Answer::Cause::DrawingTime) << QByteArray();
 }
 
 void TestGuardProtocol::answersSurviveTheLine()

@@ -80,6 +80,10 @@ void TestLoadRefusal::userText_data()
     QTest::newRow("time, a fraction")
         << refusal(Cause::TimeLimit, {}, 2500)
         << "Reading this file took longer than 2.5 s (guard_time_limit_seconds in solidpane.ini).";
+    QTest::newRow("drawing, memory") << refusal(Cause::DrawingMemoryLimit, {}, 512)
+                                     << "Drawing it needs more than 512 MiB (guard_memory_limit_mib)";
+    QTest::newRow("drawing, time") << refusal(Cause::DrawingTimeLimit, {}, 2000)
+                                   << "Drawing it took longer than 2 s (guard_time_limit_seconds)";
     QTest::newRow("kept changing") << refusal(Cause::KeptChanging) << "The file kept changing while it was read.";
     QTest::newRow("guard") << refusal(Cause::GuardUnavailable, "the guard program did not become ready")
                            << "The file guard could not judge this file (the guard program did not become ready). "

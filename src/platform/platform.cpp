@@ -230,7 +230,7 @@ std::optional<FileIdentity> openFileIdentity(int)
 
 void closeInheritedDescriptorsOnExec() {}
 
-bool limitOwnMemory(std::uint64_t bytes)
+bool limitOwnMemory(std::uint64_t bytes, std::uint64_t)
 {
     // The job stays open as long as the process lives: its handle is never closed.
     HANDLE job = CreateJobObjectW(nullptr, nullptr);
@@ -282,6 +282,25 @@ std::uint64_t physicalMemory()
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
+}
+
+std::uint64_t raiseOwnMemoryLimit(std::uint64_t)
+{
+    return 0;
+}
+
+std::uint64_t ownMemoryHeadroom()
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!QueryInformationJobObject(nullptr, JobObjectExtendedLimitInformation, &limits, sizeof limits, nullptr)
+        || !(limits.BasicLimitInformation.LimitFlags & JOB_OBJECT_LIMIT_PROCESS_MEMORY)
+        || !K32GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS *>(&counters),
+                                    sizeof counters))
+        return UINT64_MAX;
+    const std::uint64_t limit = limits.ProcessMemoryLimit;
+    return limit > counters.PrivateUsage ? limit - counters.PrivateUsage : 0;
 }
 
 std::uint64_t peakResidentMemory()
@@ -415,7 +434,6 @@ void closeInheritedDescriptorsOnExec()
 }
 
 namespace {
-#ifdef SOLIDPANE_PLATFORM_ASAN
 // This process's data size (VmData) in bytes, 0 when unknown.
 std::uint64_t dataSize()
 {
@@ -430,10 +448,9 @@ std::uint64_t dataSize()
     std::fclose(status);
     return std::uint64_t(kib) * 1024;
 }
-#endif
 } // namespace
 
-bool limitOwnMemory(std::uint64_t bytes)
+bool limitOwnMemory(std::uint64_t bytes, std::uint64_t reserve)
 {
     // The data limit counts the heap and private anonymous mappings (Linux 4.7
     // and later), not the libraries' code or reserved address space.
@@ -446,9 +463,24 @@ bool limitOwnMemory(std::uint64_t bytes)
         return false;
     bytes = bytes > UINT64_MAX - base ? UINT64_MAX : bytes + base;
 #endif
+    const auto clamped = [](std::uint64_t value) {
+        return value >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY - 1 : rlim_t(value);
+    };
     struct rlimit limit {};
-    limit.rlim_cur = limit.rlim_max = bytes >= std::uint64_t(RLIM_INFINITY) ? RLIM_INFINITY - 1 : rlim_t(bytes);
+    limit.rlim_cur = clamped(bytes);
+    limit.rlim_max = clamped(bytes > UINT64_MAX - reserve ? UINT64_MAX : bytes + reserve);
     return ::setrlimit(RLIMIT_DATA, &limit) == 0;
+}
+
+std::uint64_t raiseOwnMemoryLimit(std::uint64_t bytes)
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur >= limit.rlim_max)
+        return 0;
+    const rlim_t raised = limit.rlim_cur + rlim_t(std::min<std::uint64_t>(bytes, limit.rlim_max - limit.rlim_cur));
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = raised;
+    return ::setrlimit(RLIMIT_DATA, &limit) == 0 ? std::uint64_t(raised - before) : 0;
 }
 
 bool endWithParent(unsigned long parentId)
@@ -480,6 +512,15 @@ std::uint64_t peakResidentMemory()
         return 0;
     // Kilobytes on Linux.
     return std::uint64_t(usage.ru_maxrss) * 1024;
+}
+
+std::uint64_t ownMemoryHeadroom()
+{
+    struct rlimit limit {};
+    const std::uint64_t used = dataSize();
+    if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || used == 0)
+        return UINT64_MAX;
+    return std::uint64_t(limit.rlim_cur) > used ? std::uint64_t(limit.rlim_cur) - used : 0;
 }
 
 std::uint64_t physicalMemory()

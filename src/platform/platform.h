@@ -99,8 +99,14 @@ void closeInheritedDescriptorsOnExec();
 // memory limit on Windows. An allocation beyond it fails instead of taking the
 // machine's memory. Answers whether the limit is in place. Under
 // AddressSanitizer the limit is `bytes` above the data size at the call, as
-// the sanitizer's shadow memory counts as data.
-bool limitOwnMemory(std::uint64_t bytes);
+// the sanitizer's shadow memory counts as data. On POSIX, `reserve` bytes
+// more are kept for raiseOwnMemoryLimit; Windows keeps none.
+bool limitOwnMemory(std::uint64_t bytes, std::uint64_t reserve = 0);
+
+// Raises the limit of limitOwnMemory by up to `bytes` out of its reserve, for
+// memory the process takes for its own work rather than for what it reads.
+// Answers how much it was raised.
+std::uint64_t raiseOwnMemoryLimit(std::uint64_t bytes);
 
 // Ends this process when the process `parentId` ends, so that a helper stuck in
 // a read never outlives the program that started it. Answers false when the
@@ -118,5 +124,11 @@ std::uint64_t physicalMemory();
 // The most physical memory this process has held at once, in bytes (its
 // children not counted); 0 when unknown.
 std::uint64_t peakResidentMemory();
+
+// How many more bytes this process may take before the limit of
+// limitOwnMemory refuses an allocation (what that limit counts: the data size
+// on POSIX, the private commit on Windows); UINT64_MAX without a limit or
+// when the system does not say.
+std::uint64_t ownMemoryHeadroom();
 
 } // namespace platform

@@ -84,6 +84,7 @@ public:
     }
     QJsonArray bufferViews() const { return m_views; }
     QJsonArray accessors() const { return m_accessors; }
+    const QByteArray &data() const { return m_data; }
 
 private:
     int addAccessor(const char *bytes, int size, ComponentType component, const QString &type,
@@ -133,6 +134,32 @@ QString writeGltf(const QString &path, QJsonObject document, const GltfBuffer &b
     document["bufferViews"] = buffer.bufferViews();
     document["accessors"] = buffer.accessors();
     return writeFile(path, QJsonDocument(document).toJson()) ? path : QString();
+}
+
+// A binary glTF: the document's JSON chunk, then the buffer's bytes as its
+// binary chunk (the one buffer without a URI).
+QString writeGlb(const QString &path, QJsonObject document, const GltfBuffer &buffer)
+{
+    document["asset"] = QJsonObject{{"version", "2.0"}, {"generator", "solidpane tests"}};
+    document["scene"] = 0;
+    document["buffers"] = QJsonArray{QJsonObject{{"byteLength", buffer.data().size()}}};
+    document["bufferViews"] = buffer.bufferViews();
+    document["accessors"] = buffer.accessors();
+    QByteArray json = QJsonDocument(document).toJson(QJsonDocument::Compact);
+    QByteArray bin = buffer.data();
+    while (json.size() % 4)
+        json.append(' ');
+    while (bin.size() % 4)
+        bin.append('\0');
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out << quint32(0x46546C67) << quint32(2) << quint32(12 + 8 + json.size() + 8 + bin.size());
+    out << quint32(json.size()) << quint32(0x4E4F534A);
+    out.writeRawData(json.constData(), int(json.size()));
+    out << quint32(bin.size()) << quint32(0x004E4942);
+    out.writeRawData(bin.constData(), int(bin.size()));
+    return writeFile(path, bytes) ? path : QString();
 }
 
 QJsonObject perspectiveCamera(const QString &name)
@@ -749,6 +776,42 @@ QString writeStepBox(const QString &path)
                                             .arg(origin).arg(solid).arg(context));
     step.add(QString("SHAPE_DEFINITION_REPRESENTATION(#%1,#%2)").arg(shape).arg(representation));
     return writeFile(path, step.data()) ? path : QString();
+}
+
+QString writeGlbOfSharedMesh(const QString &path, int parts, int trianglesPerPart)
+{
+    // The mesh: a square grid of n x n cells, two triangles each, in the unit square.
+    const int n = qBound(1, int(std::ceil(std::sqrt(trianglesPerPart / 2.0))), 255);
+    QVector<float> positions;
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j <= n; ++j)
+            positions << float(i) / n << float(j) / n << 0.05f * std::sin(6.f * i / n);
+    QVector<quint16> indices;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const auto corner = quint16(i * (n + 1) + j);
+            const auto above = quint16(corner + n + 1);
+            indices << corner << above << quint16(above + 1) << corner << quint16(above + 1) << quint16(corner + 1);
+        }
+    GltfBuffer buffer;
+    const int position = buffer.addFloats(positions, "VEC3", (n + 1) * (n + 1), numbers({0, 0, -0.05}),
+                                          numbers({1, 1, 0.05}));
+    const int index = buffer.addIndices(indices);
+    const QJsonObject mesh{{"name", "Tile"},
+                           {"primitives", QJsonArray{QJsonObject{{"attributes", QJsonObject{{"POSITION", position}}},
+                                                                 {"indices", index}}}}};
+    // The parts side by side in a square.
+    const int side = qMax(1, int(std::ceil(std::sqrt(double(parts)))));
+    QJsonArray nodes;
+    QJsonArray roots;
+    for (int k = 0; k < parts; ++k) {
+        nodes.append(QJsonObject{{"mesh", 0}, {"translation", numbers({1.1 * (k % side), 1.1 * (k / side), 0})}});
+        roots.append(k);
+    }
+    const QJsonObject document{{"scenes", QJsonArray{QJsonObject{{"nodes", roots}}}},
+                               {"nodes", nodes},
+                               {"meshes", QJsonArray{mesh}}};
+    return writeGlb(path, document, buffer);
 }
 
 QString writeBinaryStlGrid(const QString &path, int triangles)

@@ -41,6 +41,11 @@ QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName)
 // PNG "<name>.png". Answers the .gltf's path.
 QString writeGltfWithFiles(const QString &path);
 
+// Binary glTF (.glb): `parts` nodes side by side that all show one mesh, a
+// grid of (at least) `trianglesPerPart` triangles, at most 130,050: a small
+// file whose scene holds parts x triangles to draw.
+QString writeGlbOfSharedMesh(const QString &path, int parts, int trianglesPerPart);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
 // Wavefront OBJ: a triangle with the material of "<name>.mtl" beside it.
