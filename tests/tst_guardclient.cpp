@@ -31,11 +31,17 @@ Q_DECLARE_METATYPE(LoadRefusal::Cause)
 
 namespace {
 
-// Deadlines far shorter than the product's, still long for a guard that works.
+// Deadlines far shorter than the product's, still long for a guard that works
+// (one built with the sanitizers starts and answers slower).
 const GuardTiming shortTiming = [] {
     GuardTiming timing;
+#ifdef SOLIDPANE_SANITIZED
+    timing.readyDeadlineMs = 5000;
+    timing.takeDeadlineMs = 3000;
+#else
     timing.readyDeadlineMs = 1500;
     timing.takeDeadlineMs = 1000;
+#endif
     timing.firstRetryPauseMs = 100;
     timing.longestRetryPauseMs = 1000;
     return timing;
@@ -857,7 +863,8 @@ void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()
     QTest::newRow("silent once ready") << script("silent.sh", "echo ready\nexec sleep 30\n")
                                        << "the guard program stopped answering";
     QTest::newRow("never ready") << script("never.sh", "exec sleep 30\n")
-                                 << "the guard program did not become ready within 1.5 s";
+                                 << QStringLiteral("the guard program did not become ready within %1 s")
+                                        .arg(shortTiming.readyDeadlineMs / 1000.0);
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
