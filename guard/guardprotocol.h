@@ -101,7 +101,7 @@ std::optional<Answer> decodeAnswer(std::string_view line);
 constexpr std::size_t maxLineBytes = std::size_t(1) << 20;
 
 // The error answer to a line that `decodeRequest` refuses, or, when `cut`,
-// to the first `maxLineBytes` of a line too long to take.
+// to the start of a line too long to take.
 Answer errorFor(std::string_view line, bool cut = false);
 
 // Cuts the bytes that come in into lines of at most `maxLineBytes`. A longer

@@ -1,6 +1,6 @@
 // The guard program on the real library: which way it reads a file, the order
-// it tries them in, its memory limit, and that it never outlives the process
-// that started it.
+// it tries them in, the error it answers at once to a line that is no request,
+// its memory limit, and that it never outlives the process that started it.
 
 #include "fixtures.h"
 #include "guardprotocol.h"

@@ -1,9 +1,11 @@
 // The host's side of the guard on the real guard program: verdicts and their
 // reasons, what is remembered and by what, the check that comes before a
 // read, guards that cannot be used (all refuse, and are tried again), a
-// guard killed, stopped, cancelled or out of time, files judged soon (and
-// giving way to requests), the limits from the settings file, and the GUI
-// thread blocked while the guard works.
+// guard killed, stopped, cancelled or out of time, the protocol at its edges
+// (split, stale, malformed and overlong lines), the wait inside a view's load,
+// files judged soon (and giving way to requests), the limits from the settings
+// file, and the GUI thread blocked while the guard works. The deadlines are
+// short ones, so that the waits for them take little time.
 
 #include "fixtures.h"
 #include "guardclient.h"
@@ -29,11 +31,17 @@ Q_DECLARE_METATYPE(LoadRefusal::Cause)
 
 namespace {
 
-// Deadlines far shorter than the product's, still long for a guard that works.
+// Deadlines far shorter than the product's, still long for a guard that works
+// (one built with the sanitizers starts and answers slower).
 const GuardTiming shortTiming = [] {
     GuardTiming timing;
+#ifdef SOLIDPANE_SANITIZED
+    timing.readyDeadlineMs = 5000;
+    timing.takeDeadlineMs = 3000;
+#else
     timing.readyDeadlineMs = 1500;
     timing.takeDeadlineMs = 1000;
+#endif
     timing.firstRetryPauseMs = 100;
     timing.longestRetryPauseMs = 1000;
     return timing;
@@ -623,7 +631,7 @@ void TestGuardClient::protocolEdges_data()
     QTest::addColumn<QString>("refusal"); // how the refusal's detail starts; empty: read
     QTest::addColumn<QString>("logged");  // a line the log holds; empty: none
 
-    // Stand-ins that answer each request as read, in their own way.
+    // Stand-ins that take a request a line at a time and answer it their own way.
     const auto standIn = [this](const char *name, const QByteArray &answer) {
         return guardfixture::writeProgram(m_dir.filePath(name),
                                           "#!/bin/sh\necho ready\nwhile IFS= read -r l; do\n"
@@ -855,7 +863,8 @@ void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()
     QTest::newRow("silent once ready") << script("silent.sh", "echo ready\nexec sleep 30\n")
                                        << "the guard program stopped answering";
     QTest::newRow("never ready") << script("never.sh", "exec sleep 30\n")
-                                 << "the guard program did not become ready within 1.5 s";
+                                 << QStringLiteral("the guard program did not become ready within %1 s")
+                                        .arg(shortTiming.readyDeadlineMs / 1000.0);
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain()
