@@ -28,11 +28,6 @@
 
 namespace {
 
-// How long `load` waits for the guard's check of a file: a normal file is
-// checked in a few milliseconds; a longer check is judged by its extension
-// now and ends, if the guard then refuses the file, as a failed load.
-constexpr int checkWaitMs = 250;
-
 QString lowerSuffix(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -120,7 +115,7 @@ bool F3DWidget::loadGuarded()
     target.loadPathIsAlias = !m_aliasPath.isEmpty();
     target.forceReader = m_argForceReader;
     target.skipContentCheck = m_argSkipContentCheck;
-    const LoadRefusal refusal = m_guarded->start(target, checkWaitMs);
+    const LoadRefusal refusal = m_guarded->start(target);
     if (refusal.isRefused()) {
         clearLoadState();
         showRefusal(refusal);

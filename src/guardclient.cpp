@@ -252,15 +252,15 @@ void GuardClient::configure(const GuardSettings &settings)
 
 void GuardClient::logUnguarded()
 {
-    logOnce(QStringLiteral("Reading without the guard: \"%1\"")
-                .arg(m_shutDown ? QStringLiteral("the application is quitting")
-                                : QStringLiteral("switched off in the settings (%1)")
-                                      .arg(QLatin1String(guardsettings::enabledKey))));
+    logOnce(QStringLiteral("Reading without the guard: \"switched off in the settings (%1)\"")
+                .arg(QLatin1String(guardsettings::enabledKey)));
 }
 
 bool GuardClient::isEnabled() const
 {
-    return m_settings.enabled && !m_shutDown;
+    // Only the settings switch it off: a client that has shut down judges
+    // nothing, and refuses every file.
+    return m_settings.enabled;
 }
 
 void GuardClient::setTiming(const GuardTiming &timing)
@@ -298,6 +298,10 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         GuardVerdict verdict;
         verdict.kind = GuardVerdict::Kind::Unguarded;
         decide(ticket, verdict);
+        return ticket;
+    }
+    if (m_shutDown) {
+        decide(ticket, unavailable(QStringLiteral("the application is quitting")));
         return ticket;
     }
     Pending pending = pendingFor(ticket, job);

@@ -69,7 +69,7 @@ SceneReader &GuardedLoad::reader() const
     return *m_reader;
 }
 
-LoadRefusal GuardedLoad::start(const Target &target, int checkWaitMs)
+LoadRefusal GuardedLoad::start(const Target &target)
 {
     drop();
     m_target = target;
@@ -94,7 +94,7 @@ LoadRefusal GuardedLoad::start(const Target &target, int checkWaitMs)
     // The guard runs the library's check; its answer is taken if it comes
     // within a moment. A file whose check takes longer is judged by its
     // extension now and by the guard's verdict later.
-    const GuardClient::Early early = m_client->awaitCheck(m_ticket, checkWaitMs);
+    const GuardClient::Early early = m_client->awaitCheck(m_ticket);
     if (early.progress == GuardClient::Progress::Decided && early.verdict.kind == GuardVerdict::Kind::Refused) {
         m_refusal = early.verdict.refusal;
         m_refusalRemembered = early.verdict.remembered;

@@ -56,11 +56,11 @@ public:
     bool guarded() const;
     SceneReader &reader() const;
 
-    // Asks the guard to read `target`, and waits up to `checkWaitMs` for its
-    // check: a file the guard refuses at once, or whose extension no reader
-    // takes, comes back as the refusal. `waitStarted` tells when the verdict is
-    // still to come.
-    LoadRefusal start(const Target &target, int checkWaitMs);
+    // Asks the guard to read `target`, and waits a moment (the client's check
+    // wait) for its check: a file the guard refuses at once, or whose
+    // extension no reader takes, comes back as the refusal. `waitStarted`
+    // tells when the verdict is still to come.
+    LoadRefusal start(const Target &target);
     // Forgets the read and what it made (its ticket, an alias offered to the guard).
     void drop();
 
