@@ -234,6 +234,13 @@ std::optional<guardprotocol::Answer> beyondHeadroom(const guardprotocol::Request
                    "drawing the first frame takes at least " + mib(least) + ", " + mib(left) + " are left");
 }
 
+// How long before the request's time limit the guard gives up drawing, so
+// that its answer reaches the client before the client's own limit strikes.
+std::chrono::milliseconds answerMargin(std::uint32_t timeLimitMs)
+{
+    return std::chrono::milliseconds(std::min<std::uint32_t>(500, timeLimitMs / 10));
+}
+
 // Sets the handlers of a drawing, and back.
 class DrawingHandlers
 {
@@ -277,11 +284,6 @@ std::uint64_t leastDrawingBytes(const f3d::scene_info_t &info)
 {
     return std::uint64_t(std::max<std::int64_t>(0, info.numberOfCells)) * 12
         + std::uint64_t(std::max(0, info.numberOfActors)) * 4096;
-}
-
-std::chrono::milliseconds answerMargin(std::uint32_t timeLimitMs)
-{
-    return std::chrono::milliseconds(std::min<std::uint32_t>(500, timeLimitMs / 10));
 }
 
 guardprotocol::Answer judge(const guardprotocol::Request &request, guardprotocol::Way way,

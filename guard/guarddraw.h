@@ -18,10 +18,12 @@ struct scene_info_t;
 
 namespace guarddraw {
 
-// Below both, the first frame takes under half a second and under 150 MiB
-// on a software renderer: 1 M triangles in one mesh, or 2 M triangles in
-// 100 parts.
-constexpr std::int64_t cellsWorthDrawing = 4000000;
+// Below both, the first frame takes less than reading did, at most half as
+// much memory again, and under 2 s on a software renderer (10 M triangles in
+// one mesh: read in 1.4 s, drawn in 1.9 s with 276 MiB more). Parts cost far
+// more than triangles: 1,000 parts of 20,000 triangles read in 0.3 s and
+// take 2.2 s and 345 MiB to draw.
+constexpr std::int64_t cellsWorthDrawing = 20000000;
 constexpr int actorsWorthDrawing = 1000;
 
 // What the guard's drawing context itself takes (a software renderer's
@@ -36,10 +38,6 @@ bool worthDrawing(const f3d::scene_info_t &info);
 // reading it took: about 12 bytes a triangle and 4 KiB a part on a software
 // renderer, where it all lies in the process's own memory.
 std::uint64_t leastDrawingBytes(const f3d::scene_info_t &info);
-
-// How long before the request's time limit the guard gives up drawing, so
-// that its answer reaches the client before the client's own limit strikes.
-std::chrono::milliseconds answerMargin(std::uint32_t timeLimitMs);
 
 // Judges the first frame of the file that `request` names, read the way
 // `way` says and holding what `info` says: the Read answer when drawing it

@@ -287,6 +287,26 @@ int childRole(const std::string &self, int argc, char **argv)
         return 1;
     }
 #ifndef _WIN32
+    if (role == "--limit-with-reserve") {
+        // The reserve lifts the limit only when asked to, and by no more than it holds.
+        if (!platform::limitOwnMemory(childLimit, overLimit))
+            return 3;
+        const std::uint64_t headroom = platform::ownMemoryHeadroom();
+        if (headroom == 0 || headroom > childLimit)
+            return 4;
+        if (void *block = std::malloc(overLimit)) {
+            std::free(block);
+            return 5;
+        }
+        if (platform::raiseOwnMemoryLimit(2 * overLimit) != overLimit)
+            return 6;
+        void *block = std::malloc(overLimit);
+        if (!block)
+            return 7;
+        std::memset(block, 1, overLimit);
+        std::free(block);
+        return platform::raiseOwnMemoryLimit(1) == 0 ? 0 : 8;
+    }
     if (role == "--limit-below-hard") {
         // A limit the hard limit does not allow is refused, not cut down.
         struct rlimit hard {};
@@ -346,6 +366,8 @@ void checkProcessLimits(const std::string &self, const fs::path &folder)
     else
         check(limited == 0, "memory limit refuses a larger block", "status " + std::to_string(limited));
 #ifndef _WIN32
+    const int raised = runProcess({self, "--limit-with-reserve"});
+    check(raised == 0, "memory limit raised out of its reserve", "status " + std::to_string(raised));
     const int belowHard = runProcess({self, "--limit-below-hard"});
     check(belowHard == 0, "memory limit above the hard limit is refused", "status " + std::to_string(belowHard));
 #endif
