@@ -177,11 +177,14 @@ void TestF3DWidgetGuard::refusalEndsAsAFailedLoad()
     guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), timeLimitSeconds, memoryLimitMiB));
 
     Shown shown(file, args);
-    QVERIFY(shown.accepted);
-    QVERIFY(shown.ended(timeLimitSeconds * 1000 + 15000));
-    QCOMPARE(shown.loaded->count(), 0);
-    QCOMPARE(shown.errors->count(), 1);
-    QCOMPARE(shown.errors->at(0).at(0).toString(), QStringLiteral("Failed to load 3D model"));
+    // A refusal that comes within load's wait for the guard's check (a fast
+    // refusal on a busy machine) ends the load there; else the deferred load fails.
+    if (shown.accepted) {
+        QVERIFY(shown.ended(timeLimitSeconds * 1000 + 15000));
+        QCOMPARE(shown.loaded->count(), 0);
+        QCOMPARE(shown.errors->count(), 1);
+        QCOMPARE(shown.errors->at(0).at(0).toString(), QStringLiteral("Failed to load 3D model"));
+    }
     const QStringList lines = linesWith("Guard refused the file:");
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0], QStringLiteral("[SolidPane] Guard refused the file: %1 path: \"%2\"").arg(reason, file));
@@ -307,6 +310,18 @@ void TestF3DWidgetGuard::fileChangedAfterTheVerdictIsJudgedAgain()
     const QString file = fixtures::writeBytes(m_dir.filePath(stillWritten ? "written.ply" : "replaced.ply"), ply.good);
     QVERIFY(!file.isEmpty());
 
+    // Still written: a guard that writes to the file each time it reads it
+    // (whatever the scheduling, each verdict is of a file that changed since).
+    if (stillWritten)
+        guardfixture::client().configure(guardfixture::settingsFor(guardfixture::writeProgram(
+            m_dir.filePath("guard-touching"),
+            "#!/bin/sh\necho ready\n"
+            "while IFS= read -r line; do\n"
+            "  id=$(printf '%s\\n' \"$line\" | cut -f2)\n"
+            "  touch '" + QFile::encodeName(file) + "'\n"
+            "  printf 'read\\t%s\\tway=direct\\n' \"$id\"\n"
+            "done\n")));
+
     // Accepted and judged while the view is not shown yet: the add waits for the show.
     QWidget frame;
     frame.resize(320, 240);
@@ -317,18 +332,10 @@ void TestF3DWidgetGuard::fileChangedAfterTheVerdictIsJudgedAgain()
     QVERIFY(view->load(file, {}));
     QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::judged(*view), 30000);
 
-    QTimer writer;
-    const QByteArray name = QFile::encodeName(file);
-    connect(&writer, &QTimer::timeout, [&name] { ::utimensat(AT_FDCWD, name.constData(), nullptr, 0); });
-    if (stillWritten) {
-        writer.start(5);
-        QTest::qWait(20);
-    } else {
+    if (!stillWritten)
         QVERIFY(guardfixture::overwriteKeepingTimes(file, ply.crash));
-    }
     frame.show();
     QTRY_VERIFY_WITH_TIMEOUT(!loaded.isEmpty() || !errors.isEmpty(), 60000);
-    writer.stop();
     QCOMPARE(loaded.count(), 0);
     QCOMPARE(errors.count(), 1);
     QVERIFY(!linesWith("File changed since the guard read it, reading it again:").isEmpty());
@@ -392,9 +399,11 @@ void TestF3DWidgetGuard::refusalFromMemorySaysSo()
 {
     const QString garbage = fixtures::writeBytes(m_dir.filePath("twice.stl"), "no mesh here");
     for (int i = 0; i < 2; ++i) {
-        // The second is refused while `load` waits for the guard's check.
+        // The second is refused while `load` waits for the guard's check; so
+        // may be the first, when the guard's answers all come within that wait.
         Shown shown(garbage, {"--scene.skip_content_check=1"});
-        QCOMPARE(shown.accepted, i == 0);
+        if (i == 1)
+            QVERIFY(!shown.accepted);
         if (shown.accepted)
             QVERIFY(shown.ended(30000));
     }
