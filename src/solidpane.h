@@ -59,8 +59,8 @@ private:
     // Wiring
     void onLoadFinished();
     void onOptionChanged(shortcut::Action action);
-    void setStoredOption(const char *option, const QString &value, const char *key, const QVariant &stored,
-                         bool flush = true);
+    // Sets an option that the settings file mirrors and stores `stored` under its key.
+    void setStoredOption(const char *option, const QString &value, const QVariant &stored, bool flush = true);
     void syncSidebar(bool save);
     void refreshSceneHierarchy();
     void setBoolOption(const char *name, bool value);
