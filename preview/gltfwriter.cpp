@@ -20,8 +20,8 @@ int Buffer::addIndices(const QVector<quint16> &values)
 
 QJsonArray Buffer::buffers() const
 {
-    return {QJsonObject{{"byteLength", m_data.size()},
-                        {"uri", QString("data:application/octet-stream;base64,") + QString::fromLatin1(m_data.toBase64())}}};
+    const QString uri = QStringLiteral("data:application/octet-stream;base64,") + QString::fromLatin1(m_data.toBase64());
+    return {QJsonObject{{"byteLength", m_data.size()}, {"uri", uri}}};
 }
 
 int Buffer::addAccessor(const char *bytes, int size, ComponentType component, const QString &type, int count,

@@ -13,6 +13,8 @@
 
 namespace sampleassembly {
 
+using gltfwriter::numbers;
+
 namespace {
 
 // Triangles whose vertices carry normals; a vertex is shared only by faces that
@@ -180,8 +182,8 @@ QJsonObject shapePrimitive(gltfwriter::Buffer &buffer, const SampleShape &shape,
             high[axis] = qMax(high[axis], mesh.positions[i + axis]);
         }
     const int count = int(mesh.positions.size() / 3);
-    const int position = buffer.addFloats(mesh.positions, "VEC3", count, gltfwriter::numbers({low.x(), low.y(), low.z()}),
-                                          gltfwriter::numbers({high.x(), high.y(), high.z()}));
+    const int position = buffer.addFloats(mesh.positions, "VEC3", count, numbers({low.x(), low.y(), low.z()}),
+                                          numbers({high.x(), high.y(), high.z()}));
     const int normal = buffer.addFloats(mesh.normals, "VEC3", count);
     return QJsonObject{{"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}}},
                        {"indices", buffer.addIndices(mesh.indices)},
@@ -190,7 +192,7 @@ QJsonObject shapePrimitive(gltfwriter::Buffer &buffer, const SampleShape &shape,
 
 QJsonObject shapeMaterial(const SampleShape &shape)
 {
-    const QJsonArray colour = gltfwriter::numbers({linearFromSrgb(qRed(shape.colour)), linearFromSrgb(qGreen(shape.colour)),
+    const QJsonArray colour = numbers({linearFromSrgb(qRed(shape.colour)), linearFromSrgb(qGreen(shape.colour)),
                                        linearFromSrgb(qBlue(shape.colour)), 1.0});
     return QJsonObject{{"pbrMetallicRoughness", QJsonObject{{"baseColorFactor", colour},
                                                             {"metallicFactor", shape.metallic},
@@ -209,7 +211,7 @@ QString writeSampleAssemblyGltf(const QString &path)
         nodeOf.insert(sample.name, index);
         QJsonObject node{{"name", sample.name}};
         if (!sample.translation.isNull())
-            node["translation"] = gltfwriter::numbers({sample.translation.x(), sample.translation.y(), sample.translation.z()});
+            node["translation"] = numbers({sample.translation.x(), sample.translation.y(), sample.translation.z()});
         QJsonArray children;
         for (const SampleNode &child : sampleNodes)
             if (child.parent == index)
@@ -232,7 +234,7 @@ QString writeSampleAssemblyGltf(const QString &path)
     QVector<float> times;
     for (int i = 0; i <= operateSteps; ++i)
         times << float(operateSeconds * i / operateSteps);
-    const int input = buffer.addFloats(times, "SCALAR", int(times.size()), gltfwriter::numbers({0}), gltfwriter::numbers({operateSeconds}));
+    const int input = buffer.addFloats(times, "SCALAR", int(times.size()), numbers({0}), numbers({operateSeconds}));
     QJsonArray samplers, channels;
     for (const SampleMotion &motion : sampleMotions) {
         // Quaternions (x, y, z, w) about Y.
@@ -267,7 +269,7 @@ QString write(const QString &path)
         nodeOf.insert(sample.name, index);
         QJsonObject node{{"name", sample.name}};
         if (!sample.translation.isNull())
-            node["translation"] = gltfwriter::numbers({sample.translation.x(), sample.translation.y(), sample.translation.z()});
+            node["translation"] = numbers({sample.translation.x(), sample.translation.y(), sample.translation.z()});
         QJsonArray children;
         for (const SampleNode &child : sampleNodes)
             if (child.parent == index)
@@ -290,7 +292,7 @@ QString write(const QString &path)
     QVector<float> times;
     for (int i = 0; i <= operateSteps; ++i)
         times << float(operateSeconds * i / operateSteps);
-    const int input = buffer.addFloats(times, "SCALAR", int(times.size()), gltfwriter::numbers({0}), gltfwriter::numbers({operateSeconds}));
+    const int input = buffer.addFloats(times, "SCALAR", int(times.size()), numbers({0}), numbers({operateSeconds}));
     QJsonArray samplers, channels;
     for (const SampleMotion &motion : sampleMotions) {
         // Quaternions (x, y, z, w) about Y.

@@ -247,7 +247,8 @@ OptionValues valuesAtLoad(const QSettings &settings)
     for (const StoredOption &row : storedOptions)
         if (row.atLoad > 0)
             rows.append(&row);
-    std::sort(rows.begin(), rows.end(), [](const StoredOption *a, const StoredOption *b) { return a->atLoad < b->atLoad; });
+    std::sort(rows.begin(), rows.end(),
+              [](const StoredOption *a, const StoredOption *b) { return a->atLoad < b->atLoad; });
 
     OptionValues values;
     for (const StoredOption *row : rows)

@@ -28,6 +28,8 @@
 
 namespace fixtures {
 
+using gltfwriter::numbers;
+
 namespace {
 
 const QVector<QVector3D> cubeCorners = {
@@ -58,7 +60,7 @@ QJsonObject cubeMesh(gltfwriter::Buffer &buffer, const QString &name)
     for (const QVector3D &corner : cubeCorners)
         positions << corner.x() << corner.y() << corner.z();
     const int position = buffer.addFloats(positions, "VEC3", int(cubeCorners.size()),
-                                          gltfwriter::numbers({-1, -1, -1}), gltfwriter::numbers({1, 1, 1}));
+                                          numbers({-1, -1, -1}), numbers({1, 1, 1}));
     const int indices = buffer.addIndices(cubeTriangles);
     return QJsonObject{{"name", name},
                        {"primitives", QJsonArray{QJsonObject{
@@ -104,13 +106,13 @@ QString writeGltfWithCameras(const QString &path)
     const QJsonArray meshes{cubeMesh(buffer, "CubeA"), cubeMesh(buffer, "CubeB")};
     const QJsonArray nodes{
         QJsonObject{{"name", "Assembly"}, {"children", QJsonArray{1, 2, 4, 5}}},
-        QJsonObject{{"name", "PartA"}, {"mesh", 0}, {"translation", gltfwriter::numbers({-2, 0, 0})}},
+        QJsonObject{{"name", "PartA"}, {"mesh", 0}, {"translation", numbers({-2, 0, 0})}},
         QJsonObject{{"name", "Group"}, {"children", QJsonArray{3}}},
-        QJsonObject{{"name", "PartB"}, {"mesh", 1}, {"translation", gltfwriter::numbers({2, 0, 0})}},
-        QJsonObject{{"name", "CameraFront"}, {"camera", 0}, {"translation", gltfwriter::numbers({0, 0, 12})}},
+        QJsonObject{{"name", "PartB"}, {"mesh", 1}, {"translation", numbers({2, 0, 0})}},
+        QJsonObject{{"name", "CameraFront"}, {"camera", 0}, {"translation", numbers({0, 0, 12})}},
         // Looks down the -Y axis from above: rotation of -90 degrees about X.
-        QJsonObject{{"name", "CameraTop"}, {"camera", 1}, {"translation", gltfwriter::numbers({0, 12, 0})},
-                    {"rotation", gltfwriter::numbers({-0.7071068, 0, 0, 0.7071068})}},
+        QJsonObject{{"name", "CameraTop"}, {"camera", 1}, {"translation", numbers({0, 12, 0})},
+                    {"rotation", numbers({-0.7071068, 0, 0, 0.7071068})}},
     };
     QJsonObject document{
         {"scenes", QJsonArray{QJsonObject{{"name", "Scene"}, {"nodes", QJsonArray{0}}}}},
@@ -126,9 +128,9 @@ QString writeAnimatedGltf(const QString &path)
     gltfwriter::Buffer buffer;
     const QJsonArray meshes{cubeMesh(buffer, "Cube")};
 
-    const int moveTimes = buffer.addFloats({0.f, 1.f, 2.f}, "SCALAR", 3, gltfwriter::numbers({0}), gltfwriter::numbers({2}));
+    const int moveTimes = buffer.addFloats({0.f, 1.f, 2.f}, "SCALAR", 3, numbers({0}), numbers({2}));
     const int moveValues = buffer.addFloats({0, 0, 0, 3, 0, 0, 0, 0, 0}, "VEC3", 3);
-    const int spinTimes = buffer.addFloats({0.f, 2.f}, "SCALAR", 2, gltfwriter::numbers({0}), gltfwriter::numbers({2}));
+    const int spinTimes = buffer.addFloats({0.f, 2.f}, "SCALAR", 2, numbers({0}), numbers({2}));
     // Quaternions (x, y, z, w): no turn, then half a turn about Y.
     const int spinValues = buffer.addFloats({0, 0, 0, 1, 0, 1, 0, 0}, "VEC4", 2);
 
@@ -170,7 +172,7 @@ QString writeTexturedGltf(const QString &path)
 
     gltfwriter::Buffer buffer;
     const int position = buffer.addFloats({-1, -1, 0, 1, -1, 0, 1, 1, 0, -1, 1, 0}, "VEC3", 4,
-                                          gltfwriter::numbers({-1, -1, 0}), gltfwriter::numbers({1, 1, 0}));
+                                          numbers({-1, -1, 0}), numbers({1, 1, 0}));
     const int normal = buffer.addFloats({0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1}, "VEC3", 4);
     const int texcoord = buffer.addFloats({0, 1, 1, 1, 1, 0, 0, 0}, "VEC2", 4);
     const int indices = buffer.addIndices({0, 1, 2, 0, 2, 3});
@@ -473,7 +475,7 @@ QString writePointCloud(const QString &path, PointCloud format, int count)
         QVector<float> positions;
         for (const QVector3D &p : points)
             positions << p.x() << p.y() << p.z();
-        const int position = buffer.addFloats(positions, "VEC3", count, gltfwriter::numbers({-1, -1, -1}), gltfwriter::numbers({1, 1, 1}));
+        const int position = buffer.addFloats(positions, "VEC3", count, numbers({-1, -1, -1}), numbers({1, 1, 1}));
         const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", position}}}, {"mode", 0}};
         const QJsonObject document{{"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
                                    {"nodes", QJsonArray{QJsonObject{{"mesh", 0}}}},
