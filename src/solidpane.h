@@ -41,6 +41,10 @@ private:
     void initSidebar();
     void connectView();
     void connectSidebar();
+    void connectAnimationControls();
+    void connectCameraControls();
+    // Each option control sets its engine option; those the settings file mirrors are stored too.
+    void connectOptionControls();
     // `userChoice`: the user toggled it, rather than the viewer restoring it.
     void setSidebarVisible(bool visible, bool userChoice);
     void toggleSidebar();

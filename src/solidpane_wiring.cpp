@@ -76,14 +76,24 @@ void SolidPane::connectView()
 
 void SolidPane::connectSidebar()
 {
+    connectAnimationControls();
+    connectCameraControls();
+    connectOptionControls();
+    SidebarWnd *bar = m_sidebar;
+    connect(bar, &SidebarWnd::sigNodeVisibilityChanged, this, [this](int nodeId, bool visible) {
+        m_f3dWidget->setNodeVisibility(nodeId, visible);
+        refreshSceneHierarchy();
+    });
+    connect(bar, &SidebarWnd::sigResetSceneHierarchy, this, &SolidPane::resetSceneHierarchy);
+    connect(bar, &SidebarWnd::sigResetDisplayOptions, this, &SolidPane::resetDisplayOptions);
+    connect(bar, &SidebarWnd::sigResetRenderOptions, this, &SolidPane::resetRenderOptions);
+    connect(bar, &SidebarWnd::sigResetInspectOptions, this, &SolidPane::resetInspectOptions);
+}
+
+void SolidPane::connectAnimationControls()
+{
     F3DWidget *view = m_f3dWidget;
     SidebarWnd *bar = m_sidebar;
-    using displaysettings::twoDecimals;
-    const auto plainFraction = [this](const char *option) {
-        return [this, option](double value) { m_f3dWidget->setOption(option, twoDecimals(value)); };
-    };
-    const auto moveTo = [view](F3DWidget::CameraPos pos) { return [view, pos] { view->moveCamera(pos); }; };
-
     connect(bar, &SidebarWnd::sigPlayAnimation, view, &F3DWidget::setAnimationState);
     connect(bar, &SidebarWnd::sigSeekAnimation, view, &F3DWidget::seekAnimation);
     connect(bar, &SidebarWnd::sigAnimationSelectionChanged, this, [this](int index) {
@@ -93,6 +103,14 @@ void SolidPane::connectSidebar()
     });
     connect(bar, &SidebarWnd::sigAnimationLoopChanged, view, &F3DWidget::setAnimationLoop);
     connect(bar, &SidebarWnd::sigAnimationReverseChanged, view, &F3DWidget::setAnimationReverse);
+    connect(bar, &SidebarWnd::sigAnimationSpeedChanged, view, &F3DWidget::setAnimationSpeed);
+}
+
+void SolidPane::connectCameraControls()
+{
+    F3DWidget *view = m_f3dWidget;
+    SidebarWnd *bar = m_sidebar;
+    const auto moveTo = [view](F3DWidget::CameraPos pos) { return [view, pos] { view->moveCamera(pos); }; };
     connect(bar, &SidebarWnd::sigCameraReset, this, moveTo(F3DWidget::Default));
     connect(bar, &SidebarWnd::sigCameraFront, this, moveTo(F3DWidget::Front));
     connect(bar, &SidebarWnd::sigCameraBack, this, moveTo(F3DWidget::Back));
@@ -114,36 +132,37 @@ void SolidPane::connectSidebar()
         syncSidebar(false);
         refreshSceneHierarchy();
     });
-    connect(bar, &SidebarWnd::sigNodeVisibilityChanged, this, [this](int nodeId, bool visible) {
-        m_f3dWidget->setNodeVisibility(nodeId, visible);
-        refreshSceneHierarchy();
-    });
-    connect(bar, &SidebarWnd::sigResetSceneHierarchy, this, &SolidPane::resetSceneHierarchy);
+}
+
+void SolidPane::connectOptionControls()
+{
+    SidebarWnd *bar = m_sidebar;
+    using displaysettings::boolText;
     for (const auto &control : switchControls) {
         const char *option = control.option;
         if (isStored(option))
-            connect(bar, control.changed, this,
-                    [this, option](bool on) { setStoredOption(option, displaysettings::boolText(on), on); });
+            connect(bar, control.changed, this, [this, option](bool on) { setStoredOption(option, boolText(on), on); });
         else
             connect(bar, control.changed, this, [this, option](bool on) { setBoolOption(option, on); });
     }
     for (const auto &control : choiceControls) {
         const char *option = control.option;
         if (isStored(option))
-            connect(bar, control.changed, this, [this, option](const QString &mode) { setStoredOption(option, mode, mode); });
+            connect(bar, control.changed, this,
+                    [this, option](const QString &mode) { setStoredOption(option, mode, mode); });
         else
-            connect(bar, control.changed, this, [this, option](const QString &mode) { m_f3dWidget->setOption(option, mode); });
+            connect(bar, control.changed, this,
+                    [this, option](const QString &mode) { m_f3dWidget->setOption(option, mode); });
     }
-    connect(bar, &SidebarWnd::sigOpacityChanged, this, plainFraction("model.color.opacity"));
+    const auto fraction = [this](const char *option) {
+        return [this, option](double value) { m_f3dWidget->setOption(option, displaysettings::twoDecimals(value)); };
+    };
+    connect(bar, &SidebarWnd::sigOpacityChanged, this, fraction("model.color.opacity"));
+    connect(bar, &SidebarWnd::sigGridReflectionChanged, this, fraction("render.grid.reflection"));
     // The blur slider moves in many small steps: the file is written out later.
     connect(bar, &SidebarWnd::sigBlurAmountChanged, this, [this](int amount) {
         setStoredOption("render.background.blur_coc", QString::number(amount), amount, false);
     });
-    connect(bar, &SidebarWnd::sigGridReflectionChanged, this, plainFraction("render.grid.reflection"));
-    connect(bar, &SidebarWnd::sigAnimationSpeedChanged, view, &F3DWidget::setAnimationSpeed);
-    connect(bar, &SidebarWnd::sigResetDisplayOptions, this, &SolidPane::resetDisplayOptions);
-    connect(bar, &SidebarWnd::sigResetRenderOptions, this, &SolidPane::resetRenderOptions);
-    connect(bar, &SidebarWnd::sigResetInspectOptions, this, &SolidPane::resetInspectOptions);
 }
 
 void SolidPane::setStoredOption(const char *option, const QString &value, const QVariant &stored, bool flush)
