@@ -149,10 +149,17 @@ private:
                       outStream, errStream)
         {
         }
+        // Opens `file` and waits until the browser shows it.
+        bool open(const QString &file)
+        {
+            QSignalSpy opened(&browser, &PreviewBrowser::opened);
+            browser.open(file);
+            return (!opened.isEmpty() || opened.wait(30000)) && opened.first().first().toBool();
+        }
         // Opens `file` and waits until its model is on screen and has stopped changing.
         bool openShown(const QString &file)
         {
-            if (!browser.open(file))
+            if (!open(file))
                 return false;
             window.show();
             if (!QTest::qWaitForWindowExposed(&window) || !waitFramed())
@@ -346,7 +353,7 @@ void TestPreviewStep::screenshotOfAPlayingModelShowsItsSceneTree()
     const QString sample = fixtures::writeSampleAssemblyGltf(file("sample.gltf"));
     QVERIFY(!sample.isEmpty());
     Stepping s(*m_factory, *m_plugin, 0);
-    QVERIFY(s.browser.open(sample));
+    QVERIFY(s.open(sample));
     s.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     s.window.resize(960, 900); // the whole sidebar in view
