@@ -201,64 +201,6 @@ QJsonObject shapeMaterial(const SampleShape &shape)
 
 } // namespace
 
-QString writeSampleAssemblyGltf(const QString &path)
-{
-    gltfwriter::Buffer buffer;
-    QJsonArray nodes, meshes, materials;
-    QHash<QString, int> nodeOf;
-    for (const SampleNode &sample : sampleNodes) {
-        const int index = int(nodes.size());
-        nodeOf.insert(sample.name, index);
-        QJsonObject node{{"name", sample.name}};
-        if (!sample.translation.isNull())
-            node["translation"] = numbers({sample.translation.x(), sample.translation.y(), sample.translation.z()});
-        QJsonArray children;
-        for (const SampleNode &child : sampleNodes)
-            if (child.parent == index)
-                children.append(int(&child - sampleNodes));
-        if (!children.isEmpty())
-            node["children"] = children;
-        QJsonArray primitives;
-        for (const SampleShape &shape : sampleShapes)
-            if (sample.name == QLatin1String(shape.node)) {
-                primitives.append(shapePrimitive(buffer, shape, int(materials.size())));
-                materials.append(shapeMaterial(shape));
-            }
-        if (!primitives.isEmpty()) {
-            node["mesh"] = meshes.size();
-            meshes.append(QJsonObject{{"name", sample.name}, {"primitives", primitives}});
-        }
-        nodes.append(node);
-    }
-
-    QVector<float> times;
-    for (int i = 0; i <= operateSteps; ++i)
-        times << float(operateSeconds * i / operateSteps);
-    const int input = buffer.addFloats(times, "SCALAR", int(times.size()), numbers({0}), numbers({operateSeconds}));
-    QJsonArray samplers, channels;
-    for (const SampleMotion &motion : sampleMotions) {
-        // Quaternions (x, y, z, w) about Y.
-        QVector<float> rotations;
-        for (float t : times) {
-            const double half = qDegreesToRadians(motion.degreesAt(t)) / 2;
-            rotations << 0.f << float(std::sin(half)) << 0.f << float(std::cos(half));
-        }
-        const int output = buffer.addFloats(rotations, "VEC4", int(times.size()));
-        channels.append(QJsonObject{{"sampler", samplers.size()},
-                                    {"target", QJsonObject{{"node", nodeOf.value(motion.node)}, {"path", "rotation"}}}});
-        samplers.append(QJsonObject{{"input", input}, {"output", output}, {"interpolation", "LINEAR"}});
-    }
-
-    QJsonObject document{
-        {"scenes", QJsonArray{QJsonObject{{"name", "Sample"}, {"nodes", QJsonArray{0}}}}},
-        {"nodes", nodes},
-        {"meshes", meshes},
-        {"materials", materials},
-        {"animations", QJsonArray{QJsonObject{{"name", "Operate"}, {"samplers", samplers}, {"channels", channels}}}},
-    };
-    return gltfwriter::write(path, document, buffer, QStringLiteral("solidpane sample"));
-}
-
 QString write(const QString &path)
 {
     gltfwriter::Buffer buffer;
