@@ -51,7 +51,8 @@ public:
     // loop goes on (painting, input, another open); the file is shown from the
     // event loop once the listing is in. `opened` follows once for each call.
     // A path the plugin does not preview is refused and leaves the current
-    // file shown; so is an open that a later one overtook while it listed.
+    // file shown; an open that a later one overtook while it listed shows
+    // nothing.
     void open(const QString &fileOrFolder);
     // Moves to another file of the listing. The viewer is replaced from the
     // event loop, at once and without waiting for the current load; steps
