@@ -192,7 +192,10 @@ std::vector<Step> hostRound(ViewerPluginInterface &factory, const PluginFile &pl
     };
     window.resize(windowSize);
     window.show();
-    if (!QTest::qWaitForWindowExposed(&window) || !browser.open(files[0]) || !waitFramed()) {
+    bool exposed = QTest::qWaitForWindowExposed(&window);
+    if (exposed)
+        browser.open(files[0]);
+    if (!exposed || !waitFramed()) {
         fprintf(stderr, "step_figures: the lead file was not shown\n");
         return {};
     }

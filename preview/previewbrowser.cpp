@@ -6,7 +6,6 @@
 #include "pluginfile.h"
 #include "previewwindow.h"
 
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTextStream>
@@ -31,21 +30,6 @@ void focusFirstTaker(QWidget *viewer)
     }
 }
 
-// Lists on a thread of its own while the window keeps painting (a folder of
-// many thousand files takes a second or more); user input waits meanwhile.
-folderbrowse::Listing listInBackground(const QString &fileOrFolder, const QStringList &formats)
-{
-    folderbrowse::Listing listing;
-    QEventLoop loop;
-    std::unique_ptr<QThread> lister(
-        QThread::create([&] { listing = folderbrowse::listingFor(fileOrFolder, formats); }));
-    QObject::connect(lister.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    lister->start();
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    lister->wait();
-    return listing;
-}
-
 } // namespace
 
 PreviewBrowser::PreviewBrowser(PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile &plugin,
@@ -65,29 +49,56 @@ PreviewBrowser::PreviewBrowser(PreviewWindow &window, ViewerPluginInterface &fac
     m_window.setWindowTitle(folderbrowse::windowTitle(QString(), -1, 0));
 }
 
-bool PreviewBrowser::open(const QString &fileOrFolder)
+PreviewBrowser::~PreviewBrowser()
+{
+    // The listing threads are this object's children: each ends before it goes.
+    for (QThread *lister : findChildren<QThread *>(QString(), Qt::FindDirectChildrenOnly))
+        lister->wait();
+}
+
+void PreviewBrowser::open(const QString &fileOrFolder)
 {
     const QFileInfo info(fileOrFolder);
     if (!info.exists()) {
         refuse(fileOrFolder, QStringLiteral("no such file or folder"));
-        return false;
+        emit opened(false);
+        return;
     }
     if (info.isFile() && !m_plugin.previews(fileOrFolder)) {
         refuse(fileOrFolder, QStringLiteral("the plugin does not preview this kind of file"));
-        return false;
+        emit opened(false);
+        return;
     }
+    // A folder of many thousand files takes a second or more to list.
     const quint64 request = ++m_requests;
-    folderbrowse::Listing listing = listInBackground(fileOrFolder, m_plugin.formats());
-    // A drop while listing asked for another path: that one counts.
-    if (request != m_requests)
-        return false;
+    const auto listing = std::make_shared<folderbrowse::Listing>();
+    QThread *lister = QThread::create([listing, fileOrFolder, formats = m_plugin.formats()] {
+        *listing = folderbrowse::listingFor(fileOrFolder, formats);
+    });
+    lister->setParent(this);
+    connect(lister, &QThread::finished, this, [this, lister, listing, request, fileOrFolder] {
+        lister->wait();
+        lister->deleteLater();
+        takeListing(request, fileOrFolder, std::move(*listing));
+    });
+    lister->start();
+}
+
+void PreviewBrowser::takeListing(quint64 request, const QString &fileOrFolder, folderbrowse::Listing listing)
+{
+    // Another open came while this one listed: that one counts.
+    if (request != m_requests) {
+        emit opened(false);
+        return;
+    }
     if (listing.index < 0) {
         refuse(fileOrFolder, QStringLiteral("no file in this folder that the plugin previews"));
-        return false;
+        emit opened(false);
+        return;
     }
     m_listing = std::move(listing);
     showCurrent();
-    return true;
+    emit opened(true);
 }
 
 void PreviewBrowser::step(folderbrowse::Step step)

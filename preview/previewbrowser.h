@@ -43,11 +43,17 @@ public:
     PreviewBrowser(PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile &plugin,
                    const Start &start, QTextStream &out, QTextStream &err, QObject *parent = nullptr);
 
+    // Waits for a folder still being listed.
+    ~PreviewBrowser() override;
+
     // Shows a file, with its folder to step through, or a folder from its
-    // first file. A path the plugin does not preview is refused and leaves the
-    // current file shown. The folder is listed off this thread, the window
-    // painting meanwhile. Answers whether a new file is shown.
-    bool open(const QString &fileOrFolder);
+    // first file. The folder is listed on a thread of its own while the event
+    // loop goes on (painting, input, another open); the file is shown from the
+    // event loop once the listing is in. `opened` follows once for each call.
+    // A path the plugin does not preview is refused and leaves the current
+    // file shown; an open that a later one overtook while it listed shows
+    // nothing.
+    void open(const QString &fileOrFolder);
     // Moves to another file of the listing. The viewer is replaced from the
     // event loop, at once and without waiting for the current load; steps
     // made before that count from the file last stepped to.
@@ -59,7 +65,12 @@ public:
     int index() const;
     QString currentFile() const;
 
+Q_SIGNALS:
+    // An open has ended; `shown`: with a new file shown.
+    void opened(bool shown);
+
 private:
+    void takeListing(quint64 request, const QString &fileOrFolder, folderbrowse::Listing listing);
     void showCurrent();
     void refuse(const QString &path, const QString &reason);
 

@@ -2,7 +2,7 @@
 // file: a small animated machine of coloured parts, in glTF.
 // Usage: solidpane-sample OUTPUT.gltf
 
-#include "fixtures.h"
+#include "sampleassembly.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,7 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString path = args.at(1);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || fixtures::writeSampleAssemblyGltf(path).isEmpty()) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || sampleassembly::write(path).isEmpty()) {
         QTextStream(stderr) << "solidpane-sample: could not write " << path << Qt::endl;
         return 1;
     }

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
 # Sets up and builds (fast when all is there), then runs every test suite.
-# Starts its own virtual X server when there is no display. Extra arguments go to ctest.
+# Starts its own virtual X server when there is no display. Extra arguments go
+# to ctest, so that labels and names select suites:
+#   scripts/test.sh -L guard             the suites labelled guard
+#   scripts/test.sh -LE 'package|sdk'    all but the package and SDK checks
+#   scripts/test.sh -R tst_viewmode      by name
+#   scripts/test.sh --print-labels       the labels there are
+# Every test has a time-out of its own (tests/CMakeLists.txt), which ends it as
+# hung with its name.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -17,4 +24,4 @@ fi
 
 jobs=$(nproc 2>/dev/null || echo 2); [ "$jobs" -gt 4 ] && jobs=4
 echo "[test] running the suites ($jobs at a time)"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$jobs" "$@"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"

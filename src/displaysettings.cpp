@@ -11,26 +11,109 @@ namespace displaysettings {
 
 namespace {
 
+// How a settings key holds its option's value.
+enum class Stored {
+    Bool,        // true or false; the engine has "1" or "0"
+    Text,        // one of the values of the option's value table
+    Amount,      // an integer within minAmount..maxAmount
+    UpDirection, // written from the view's up direction, read when the view is made
+};
+
+constexpr int minAmount = 0;
+constexpr int maxAmount = 100;
+
+template <const auto &table> QString sanitized(const QString &value)
+{
+    return viewmode::sanitize(table, value);
+}
+
+// Every engine option that the settings file mirrors, in the order a save
+// writes them. `atLoad` is the row's place when a finished load applies the
+// file (0: not applied then).
 struct StoredOption
 {
     const char *option;
     const char *key;
+    Stored kind;
+    const char *fallback; // when the file has no usable value; also the groups' stored default
+    int atLoad;
+    QString (*sanitize)(const QString &) = nullptr; // Text: any other text becomes the table's first value
 };
 
 const StoredOption storedOptions[] = {
-    {"render.grid.enable", "display_grid"},
-    {"ui.axis", "display_axis"},
-    {"render.show_edges", "display_edge"},
-    {"render.effect.antialiasing.mode", "display_antialiasing_mode"},
-    {"render.effect.blending.mode", "display_blending_mode"},
-    {"model.point_sprites.type", "display_point_sprites_type"},
-    {"render.background.skybox", "display_skybox"},
-    {"render.background.blur_coc", "display_blur_coc"},
-    {"ui.scalar_bar", "display_scalar_bar"},
-    {"ui.metadata", "display_metadata"},
-    {"ui.fps", "display_fps"},
-    {"scene.up_direction", "camera_up_direction"},
+    {"render.grid.enable", "display_grid", Stored::Bool, "true", 1},
+    {"ui.axis", "display_axis", Stored::Bool, "true", 2},
+    {"render.show_edges", "display_edge", Stored::Bool, "false", 3},
+    {"render.effect.antialiasing.mode", "display_antialiasing_mode", Stored::Text, "none", 8,
+     sanitized<viewmode::antiAliasingModes>},
+    {"render.effect.blending.mode", "display_blending_mode", Stored::Text, "none", 9,
+     sanitized<viewmode::blendingModes>},
+    {"model.point_sprites.type", "display_point_sprites_type", Stored::Text, "none", 7,
+     sanitized<viewmode::pointSpriteTypes>},
+    {"render.background.skybox", "display_skybox", Stored::Text, "disabled", 10, sanitized<viewmode::skyboxModes>},
+    {"render.background.blur_coc", "display_blur_coc", Stored::Amount, "20", 11},
+    {"ui.scalar_bar", "display_scalar_bar", Stored::Bool, "false", 4},
+    {"ui.metadata", "display_metadata", Stored::Bool, "false", 5},
+    {"ui.fps", "display_fps", Stored::Bool, "false", 6},
+    {"scene.up_direction", "camera_up_direction", Stored::UpDirection, "+Y", 0},
 };
+
+// The sprite type replaced an on/off key that older files may still hold.
+const char *const spriteTypeKey = "display_point_sprites_type";
+const char *const olderSpritesKey = "display_point_sprites";
+
+const StoredOption *rowOfOption(const QString &option)
+{
+    for (const StoredOption &row : storedOptions)
+        if (option == QLatin1String(row.option))
+            return &row;
+    return nullptr;
+}
+
+const StoredOption *rowOfKey(const char *key)
+{
+    for (const StoredOption &row : storedOptions)
+        if (qstrcmp(key, row.key) == 0)
+            return &row;
+    return nullptr;
+}
+
+int amountFallback(const StoredOption &row)
+{
+    return QByteArray(row.fallback).toInt();
+}
+
+QVariant storedDefault(const StoredOption &row)
+{
+    switch (row.kind) {
+    case Stored::Bool: return QVariant(qstrcmp(row.fallback, "true") == 0);
+    case Stored::Amount: return QVariant(amountFallback(row));
+    case Stored::Text:
+    case Stored::UpDirection: break;
+    }
+    return QVariant(QString::fromLatin1(row.fallback));
+}
+
+// The engine value text for the file's value of `row`.
+QString valueAtLoad(const QSettings &settings, const StoredOption &row)
+{
+    switch (row.kind) {
+    case Stored::Bool: return boolText(settings.value(row.key, storedDefault(row)).toBool());
+    case Stored::Text: {
+        QString text = settings.value(row.key).toString();
+        if (text.isEmpty() && qstrcmp(row.key, spriteTypeKey) == 0)
+            text = settings.value(olderSpritesKey, false).toBool() ? QStringLiteral("sphere") : QString();
+        return row.sanitize(text.isEmpty() ? QString::fromLatin1(row.fallback) : text);
+    }
+    case Stored::Amount: {
+        bool ok = false;
+        const int amount = settings.value(row.key).toInt(&ok);
+        return QString::number(ok ? std::clamp(amount, minAmount, maxAmount) : amountFallback(row));
+    }
+    case Stored::UpDirection: break;
+    }
+    return QString();
+}
 
 struct ActionKey
 {
@@ -54,83 +137,56 @@ const ActionKey actionKeys[] = {
     {shortcut::BlurAmountDown, "display_blur_coc"},
 };
 
-// Boolean display keys in the order they are applied at load.
-struct BoolKey
+// The option groups: each option's default text. Those of them that the file
+// mirrors take their key and stored default from the table above.
+struct GroupRow
 {
-    const char *key;
     const char *option;
-    bool fallback;
+    const char *text;
 };
 
-const BoolKey boolKeysAtLoad[] = {
-    {"display_grid", "render.grid.enable", true}, {"display_axis", "ui.axis", true},
-    {"display_edge", "render.show_edges", false}, {"display_scalar_bar", "ui.scalar_bar", false},
-    {"display_metadata", "ui.metadata", false},   {"display_fps", "ui.fps", false},
+const GroupRow displayGroup[] = {
+    {"ui.axis", "1"},
+    {"render.grid.enable", "1"},
+    {"render.show_edges", "0"},
+    {"ui.scalar_bar", "0"},
+    {"ui.metadata", "0"},
+    {"ui.fps", "0"},
+    {"model.point_sprites.type", "none"},
 };
 
-enum class SavedAs { Bool, Text, BlurAmount };
-struct SavedKey
+const GroupRow renderGroup[] = {
+    {"render.effect.ambient_occlusion", "0"},
+    {"render.effect.tone_mapping", "0"},
+    {"render.hdri.ambient", "0"},
+    {"model.volume.enable", "0"},
+    {"model.volume.inverse", "0"},
+    {"render.armature.enable", "0"},
+    {"model.color.opacity", "1.00"},
+    {"render.light.intensity", "1.0"},
+    {"render.grid.reflection", "0.0"},
+    {"render.effect.antialiasing.mode", "none"},
+    {"render.effect.blending.mode", "none"},
+    {"render.background.skybox", "disabled"},
+    {"render.background.blur_coc", "20"},
+};
+
+const GroupRow inspectGroup[] = {
+    {"model.coloring", "material"},
+    {"render.backface_type", "visible"},
+    {"model.unlit", "0"},
+    {"model.checkerboard.enable", "0"},
+    {"model.normal_glyphs.enable", "0"},
+};
+
+template <std::size_t N> QList<GroupDefault> listOf(const GroupRow (&rows)[N])
 {
-    const char *key;
-    const char *option;
-    SavedAs kind;
-};
-
-const SavedKey savedKeys[] = {
-    {"display_grid", "render.grid.enable", SavedAs::Bool},
-    {"display_axis", "ui.axis", SavedAs::Bool},
-    {"display_edge", "render.show_edges", SavedAs::Bool},
-    {"display_antialiasing_mode", "render.effect.antialiasing.mode", SavedAs::Text},
-    {"display_blending_mode", "render.effect.blending.mode", SavedAs::Text},
-    {"display_point_sprites_type", "model.point_sprites.type", SavedAs::Text},
-    {"display_skybox", "render.background.skybox", SavedAs::Text},
-    {"display_blur_coc", "render.background.blur_coc", SavedAs::BlurAmount},
-    {"display_scalar_bar", "ui.scalar_bar", SavedAs::Bool},
-    {"display_metadata", "ui.metadata", SavedAs::Bool},
-    {"display_fps", "ui.fps", SavedAs::Bool},
-};
-
-constexpr int defaultBlurAmount = 20;
-constexpr int minBlurAmount = 0;
-constexpr int maxBlurAmount = 100;
-
-const GroupDefault displayGroup[] = {
-    {"ui.axis", "1", "display_axis", GroupDefault::Bool, "true"},
-    {"render.grid.enable", "1", "display_grid", GroupDefault::Bool, "true"},
-    {"render.show_edges", "0", "display_edge", GroupDefault::Bool, "false"},
-    {"ui.scalar_bar", "0", "display_scalar_bar", GroupDefault::Bool, "false"},
-    {"ui.metadata", "0", "display_metadata", GroupDefault::Bool, "false"},
-    {"ui.fps", "0", "display_fps", GroupDefault::Bool, "false"},
-    {"model.point_sprites.type", "none", "display_point_sprites_type", GroupDefault::Text, "none"},
-};
-
-const GroupDefault renderGroup[] = {
-    {"render.effect.ambient_occlusion", "0", nullptr, GroupDefault::None, nullptr},
-    {"render.effect.tone_mapping", "0", nullptr, GroupDefault::None, nullptr},
-    {"render.hdri.ambient", "0", nullptr, GroupDefault::None, nullptr},
-    {"model.volume.enable", "0", nullptr, GroupDefault::None, nullptr},
-    {"model.volume.inverse", "0", nullptr, GroupDefault::None, nullptr},
-    {"render.armature.enable", "0", nullptr, GroupDefault::None, nullptr},
-    {"model.color.opacity", "1.00", nullptr, GroupDefault::None, nullptr},
-    {"render.light.intensity", "1.0", nullptr, GroupDefault::None, nullptr},
-    {"render.grid.reflection", "0.0", nullptr, GroupDefault::None, nullptr},
-    {"render.effect.antialiasing.mode", "none", "display_antialiasing_mode", GroupDefault::Text, "none"},
-    {"render.effect.blending.mode", "none", "display_blending_mode", GroupDefault::Text, "none"},
-    {"render.background.skybox", "disabled", "display_skybox", GroupDefault::Text, "disabled"},
-    {"render.background.blur_coc", "20", "display_blur_coc", GroupDefault::Int, "20"},
-};
-
-const GroupDefault inspectGroup[] = {
-    {"model.coloring", "material", nullptr, GroupDefault::None, nullptr},
-    {"render.backface_type", "visible", nullptr, GroupDefault::None, nullptr},
-    {"model.unlit", "0", nullptr, GroupDefault::None, nullptr},
-    {"model.checkerboard.enable", "0", nullptr, GroupDefault::None, nullptr},
-    {"model.normal_glyphs.enable", "0", nullptr, GroupDefault::None, nullptr},
-};
-
-template <std::size_t N> QList<GroupDefault> listOf(const GroupDefault (&rows)[N])
-{
-    return QList<GroupDefault>(std::begin(rows), std::end(rows));
+    QList<GroupDefault> list;
+    for (const GroupRow &row : rows) {
+        const StoredOption *stored = rowOfOption(QLatin1String(row.option));
+        list.append({row.option, row.text, stored ? stored->key : nullptr});
+    }
+    return list;
 }
 
 } // namespace
@@ -152,10 +208,8 @@ int roundedWithin(double value, int lowest, int highest)
 
 QString keyForOption(const QString &option)
 {
-    for (const StoredOption &row : storedOptions)
-        if (option == QLatin1String(row.option))
-            return QString::fromLatin1(row.key);
-    return QString();
+    const StoredOption *row = rowOfOption(option);
+    return row ? QString::fromLatin1(row->key) : QString();
 }
 
 QSet<QString> keysForOptions(const QSet<QString> &options)
@@ -189,29 +243,16 @@ QString twoDecimals(double value)
 
 OptionValues valuesAtLoad(const QSettings &settings)
 {
+    QList<const StoredOption *> rows;
+    for (const StoredOption &row : storedOptions)
+        if (row.atLoad > 0)
+            rows.append(&row);
+    std::sort(rows.begin(), rows.end(),
+              [](const StoredOption *a, const StoredOption *b) { return a->atLoad < b->atLoad; });
+
     OptionValues values;
-    for (const BoolKey &row : boolKeysAtLoad)
-        values.append({row.option, boolText(settings.value(row.key, row.fallback).toBool())});
-
-    // An empty sprite type falls back to the older on/off key.
-    QString sprites = settings.value("display_point_sprites_type").toString();
-    if (sprites.isEmpty())
-        sprites = settings.value("display_point_sprites", false).toBool() ? QStringLiteral("sphere")
-                                                                          : QStringLiteral("none");
-    values.append({"model.point_sprites.type", viewmode::sanitize(viewmode::pointSpriteTypes, sprites)});
-    values.append({"render.effect.antialiasing.mode",
-                   viewmode::sanitize(viewmode::antiAliasingModes,
-                                      settings.value("display_antialiasing_mode", "none").toString())});
-    values.append({"render.effect.blending.mode",
-                   viewmode::sanitize(viewmode::blendingModes,
-                                      settings.value("display_blending_mode", "none").toString())});
-    values.append({"render.background.skybox",
-                   viewmode::sanitize(viewmode::skyboxModes, settings.value("display_skybox", "disabled").toString())});
-
-    bool ok = false;
-    int blur = settings.value("display_blur_coc", defaultBlurAmount).toInt(&ok);
-    blur = ok ? std::clamp(blur, minBlurAmount, maxBlurAmount) : defaultBlurAmount;
-    values.append({"render.background.blur_coc", QString::number(blur)});
+    for (const StoredOption *row : rows)
+        values.append({QString::fromLatin1(row->option), valueAtLoad(settings, *row)});
     return values;
 }
 
@@ -219,38 +260,33 @@ KeyValues valuesToSave(const std::function<QVariant(const QString &)> &option, c
                        const QSet<QString> &skipped)
 {
     KeyValues values;
-    for (const SavedKey &row : savedKeys) {
-        if (skipped.contains(QLatin1String(row.key)))
+    for (const StoredOption &row : storedOptions) {
+        const QString key = QString::fromLatin1(row.key);
+        if (skipped.contains(key))
             continue;
+        if (row.kind == Stored::UpDirection) {
+            values.append({key, upDirection});
+            continue;
+        }
         const QVariant value = option(QString::fromLatin1(row.option));
         if (!value.isValid())
             continue;
         switch (row.kind) {
-        case SavedAs::Bool:
-            values.append({row.key, value.toBool()});
+        case Stored::Bool: values.append({key, value.toBool()}); break;
+        case Stored::Text: values.append({key, value.toString()}); break;
+        case Stored::Amount:
+            values.append({key, roundedWithin(numberOr(value, amountFallback(row)), minAmount, maxAmount)});
             break;
-        case SavedAs::Text:
-            values.append({row.key, value.toString()});
-            break;
-        case SavedAs::BlurAmount:
-            values.append({row.key, roundedWithin(numberOr(value, defaultBlurAmount), minBlurAmount, maxBlurAmount)});
-            break;
+        case Stored::UpDirection: break;
         }
     }
-    if (!skipped.contains(QStringLiteral("camera_up_direction")))
-        values.append({"camera_up_direction", upDirection});
     return values;
 }
 
 QVariant GroupDefault::stored() const
 {
-    switch (kind) {
-    case Bool: return QVariant(QLatin1String(storedText) == QLatin1String("true"));
-    case Text: return QVariant(QString::fromLatin1(storedText));
-    case Int: return QVariant(QString::fromLatin1(storedText).toInt());
-    case None: break;
-    }
-    return QVariant();
+    const StoredOption *row = key ? rowOfKey(key) : nullptr;
+    return row ? storedDefault(*row) : QVariant();
 }
 
 QList<GroupDefault> groupDefaults(Group group)

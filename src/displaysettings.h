@@ -38,17 +38,14 @@ KeyValues valuesToSave(const std::function<QVariant(const QString &)> &option, c
                        const QSet<QString> &skipped);
 
 // One row of an option group: the engine option's default text and, for the
-// stored ones, the settings key with its stored default.
+// options the settings file mirrors, their key.
 struct GroupDefault
 {
-    enum Kind { None, Bool, Text, Int };
-
     const char *option;
     const char *text;
     const char *key; // null when the option is not stored
-    Kind kind;       // how the stored default is written
-    const char *storedText;
 
+    // The key's stored default; invalid when the option is not stored.
     QVariant stored() const;
 };
 

@@ -268,7 +268,7 @@ void F3DWidget::applyUIScale()
     requestRender();
 }
 
-bool F3DWidget::isAxisVisible()
+bool F3DWidget::isAxisVisible() const
 {
     return getOption(QStringLiteral("ui.axis")).toBool();
 }

@@ -87,7 +87,7 @@ public:
     static ArgPairs parseArgPairs(const QStringList &args);
     static QString parseUpDirectionFromArgs(const QStringList &args);
     QSet<QString> applyOptions(const QStringList &args);
-    QVariant getOption(const QString &name);
+    QVariant getOption(const QString &name) const;
     void setOption(const QString &name, const QString &value);
 
     // Camera
@@ -132,7 +132,7 @@ public:
 
     // Display
     void setUIScale(double scale);
-    bool isAxisVisible();
+    bool isAxisVisible() const;
     void setShortcutMap(const shortcut::Map *map);
 
 Q_SIGNALS:
@@ -175,7 +175,7 @@ private:
     void onVerdictArrived();
     bool addFirstWay();
     bool addGuardedWay();
-    bool tryAdd(const char *phrase);
+    bool tryAddScene(const char *phrase);
     bool addSceneContent();
     void finishLoad();
     void failLoad(const QString &message);
@@ -194,7 +194,13 @@ private:
     bool reloadCameraAndUpDirection(std::optional<int> index, std::optional<QString> up, const char *reason);
     void applyCameraIndex(int index);
 
+    // Plugin arguments: the up direction (empty: none) and the scene camera
+    // they name, set after every other option.
+    void applySceneArguments(const QString &up, std::optional<int> camera, QSet<QString> &applied);
+
     // Interaction
+    struct ActionOutcome;
+    ActionOutcome carryOutAction(shortcut::Action action);
     void stepBlurAmount(int step);
     void stepAnimationSpeed(double step);
 

@@ -16,44 +16,97 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Actions that only toggle or cycle one option.
-struct OptionAction
+// What a key action does; the row's option, step or view says with what.
+enum class Effect {
+    CopyTransparent,
+    View,             // moves the camera to `view`
+    SwapUpAxis,       // "+Y" and "+Z" in turn
+    Toggle,           // toggles `option`
+    Cycle,            // cycles `option` to its next value
+    Opacity,          // steps "model.color.opacity" by `step`
+    BlurAmount,       // steps the blur amount by `step`
+    LightIntensity,   // steps "render.light.intensity" by `step`
+    PlayPause,
+    AnimationLoop,    // loop on and off
+    AnimationReverse, // reverse on and off
+    KeyFrame,         // `step` key frames on
+    AnimationSpeed,   // steps the speed by `step`
+};
+
+// The effects on the animation: without one they answer false at once.
+const Effect animationEffects[] = {Effect::PlayPause, Effect::AnimationLoop, Effect::AnimationReverse,
+                                   Effect::KeyFrame, Effect::AnimationSpeed};
+
+struct ActionRow
 {
     shortcut::Action action;
-    enum { Toggle, Cycle } kind;
-    const char *option;
-    bool signalsChange; // the sidebar shows the option
+    Effect effect;
+    bool signalsChange = false; // the sidebar shows what it changes
+    const char *option = nullptr;
+    double step = 0;
+    F3DWidget::CameraPos view = F3DWidget::Default;
 };
 
-const OptionAction optionActions[] = {
-    {shortcut::ToggleOrthographic, OptionAction::Toggle, "scene.camera.orthographic", true},
-    {shortcut::ToggleAxis, OptionAction::Toggle, "ui.axis", true},
-    {shortcut::ToggleGrid, OptionAction::Toggle, "render.grid.enable", true},
-    {shortcut::ToggleEdges, OptionAction::Toggle, "render.show_edges", true},
-    {shortcut::CyclePointSprites, OptionAction::Cycle, "model.point_sprites.type", true},
-    {shortcut::ToggleScalarBar, OptionAction::Toggle, "ui.scalar_bar", true},
-    {shortcut::ToggleMetadata, OptionAction::Toggle, "ui.metadata", true},
-    {shortcut::ToggleFps, OptionAction::Toggle, "ui.fps", true},
-    {shortcut::CycleAntialiasing, OptionAction::Cycle, "render.effect.antialiasing.mode", true},
-    {shortcut::ToggleArmature, OptionAction::Toggle, "render.armature.enable", false},
-    {shortcut::ToggleAmbientOcclusion, OptionAction::Toggle, "render.effect.ambient_occlusion", true},
-    {shortcut::ToggleToneMapping, OptionAction::Toggle, "render.effect.tone_mapping", true},
-    {shortcut::CycleBlending, OptionAction::Cycle, "render.effect.blending.mode", true},
-    {shortcut::ToggleAmbientLighting, OptionAction::Toggle, "render.hdri.ambient", true},
-    {shortcut::CycleBackground, OptionAction::Cycle, "render.background.skybox", true},
-    {shortcut::ToggleVolume, OptionAction::Toggle, "model.volume.enable", true},
-    {shortcut::InvertVolume, OptionAction::Toggle, "model.volume.inverse", false},
+// The actions the view carries out; the viewer's own (the sidebar toggle, the
+// reset of the view options) are not among them.
+const ActionRow actionRows[] = {
+    {shortcut::CopyTransparent, Effect::CopyTransparent},
+    {shortcut::ViewFront, Effect::View, false, nullptr, 0, F3DWidget::Front},
+    {shortcut::ViewBack, Effect::View, false, nullptr, 0, F3DWidget::Back},
+    {shortcut::ViewLeft, Effect::View, false, nullptr, 0, F3DWidget::Left},
+    {shortcut::ViewRight, Effect::View, false, nullptr, 0, F3DWidget::Right},
+    {shortcut::ViewTop, Effect::View, false, nullptr, 0, F3DWidget::Top},
+    {shortcut::ViewBottom, Effect::View, false, nullptr, 0, F3DWidget::Bottom},
+    {shortcut::ViewDefault, Effect::View, false, nullptr, 0, F3DWidget::Default},
+    {shortcut::ToggleUpAxis, Effect::SwapUpAxis},
+    {shortcut::ToggleOrthographic, Effect::Toggle, true, "scene.camera.orthographic"},
+    {shortcut::ToggleAxis, Effect::Toggle, true, "ui.axis"},
+    {shortcut::ToggleGrid, Effect::Toggle, true, "render.grid.enable"},
+    {shortcut::ToggleEdges, Effect::Toggle, true, "render.show_edges"},
+    {shortcut::CyclePointSprites, Effect::Cycle, true, "model.point_sprites.type"},
+    {shortcut::ToggleScalarBar, Effect::Toggle, true, "ui.scalar_bar"},
+    {shortcut::ToggleMetadata, Effect::Toggle, true, "ui.metadata"},
+    {shortcut::ToggleFps, Effect::Toggle, true, "ui.fps"},
+    {shortcut::CycleAntialiasing, Effect::Cycle, true, "render.effect.antialiasing.mode"},
+    {shortcut::ToggleArmature, Effect::Toggle, false, "render.armature.enable"},
+    {shortcut::ToggleAmbientOcclusion, Effect::Toggle, true, "render.effect.ambient_occlusion"},
+    {shortcut::ToggleToneMapping, Effect::Toggle, true, "render.effect.tone_mapping"},
+    {shortcut::CycleBlending, Effect::Cycle, true, "render.effect.blending.mode"},
+    {shortcut::OpacityUp, Effect::Opacity, true, nullptr, 0.1},
+    {shortcut::OpacityDown, Effect::Opacity, true, nullptr, -0.1},
+    {shortcut::ToggleAmbientLighting, Effect::Toggle, true, "render.hdri.ambient"},
+    {shortcut::CycleBackground, Effect::Cycle, true, "render.background.skybox"},
+    {shortcut::BlurAmountUp, Effect::BlurAmount, true, nullptr, 5},
+    {shortcut::BlurAmountDown, Effect::BlurAmount, true, nullptr, -5},
+    {shortcut::ToggleVolume, Effect::Toggle, true, "model.volume.enable"},
+    {shortcut::InvertVolume, Effect::Toggle, false, "model.volume.inverse"},
+    {shortcut::LightIntensityUp, Effect::LightIntensity, false, nullptr, 0.1},
+    {shortcut::LightIntensityDown, Effect::LightIntensity, false, nullptr, -0.1},
+    {shortcut::PlayAnimation, Effect::PlayPause},
+    {shortcut::ToggleAnimationLoop, Effect::AnimationLoop, true},
+    {shortcut::ToggleAnimationReverse, Effect::AnimationReverse, true},
+    {shortcut::PrevKeyframe, Effect::KeyFrame, false, nullptr, -1},
+    {shortcut::NextKeyframe, Effect::KeyFrame, false, nullptr, 1},
+    {shortcut::AnimationSpeedUp, Effect::AnimationSpeed, true, nullptr, 0.1},
+    {shortcut::AnimationSpeedDown, Effect::AnimationSpeed, true, nullptr, -0.1},
 };
 
-// The camera presets of the view actions, in action order.
-const F3DWidget::CameraPos viewPresets[] = {
-    F3DWidget::Front, F3DWidget::Back,   F3DWidget::Left,    F3DWidget::Right,
-    F3DWidget::Top,   F3DWidget::Bottom, F3DWidget::Default,
-};
+const ActionRow *rowOf(shortcut::Action action)
+{
+    const auto found = std::find_if(std::begin(actionRows), std::end(actionRows),
+                                    [action](const ActionRow &row) { return row.action == action; });
+    return found == std::end(actionRows) ? nullptr : found;
+}
+
+bool needsAnimation(Effect effect)
+{
+    return std::find(std::begin(animationEffects), std::end(animationEffects), effect) != std::end(animationEffects);
+}
 
 std::optional<double> optionalNumber(f3d::options &options, const char *name)
 {
@@ -63,6 +116,18 @@ std::optional<double> optionalNumber(f3d::options &options, const char *name)
 }
 
 } // namespace
+
+// What an action did: refused, answered at once (no further repaint), or
+// changed the view, which is repainted and, for what the sidebar shows, signalled.
+struct F3DWidget::ActionOutcome
+{
+    enum { Refused, Answered, Changed } kind = Refused;
+    bool answer = false;
+    bool signal = false;
+
+    static ActionOutcome answered(bool answer) { return {Answered, answer, false}; }
+    static ActionOutcome changed(const ActionRow &row) { return {Changed, true, row.signalsChange}; }
+};
 
 void F3DWidget::mousePressEvent(QMouseEvent *event)
 {
@@ -145,101 +210,71 @@ bool F3DWidget::triggerAction(shortcut::Action action)
 {
     if (!m_engine)
         return false;
-
-    // What an action did: refused, answered at once (no further repaint), or
-    // changed the view, which is repainted and, for what the sidebar shows, signalled.
-    struct Outcome
-    {
-        enum { Refused, Answered, Changed } kind = Refused;
-        bool answer = false;
-        bool signal = false;
-    };
-    const auto answered = [](bool answer) { return Outcome{Outcome::Answered, answer, false}; };
-    const auto changed = [](bool signal) { return Outcome{Outcome::Changed, true, signal}; };
-
-    Outcome outcome;
+    ActionOutcome outcome;
     const auto carryOut = [&] {
-        f3d::options &options = m_engine->getOptions();
-        for (const OptionAction &entry : optionActions) {
-            if (entry.action != action)
-                continue;
-            if (entry.kind == OptionAction::Toggle)
-                options.toggle(entry.option);
-            else
-                options.cycle(entry.option);
-            outcome = changed(entry.signalsChange);
-            return;
-        }
-        if (action >= shortcut::ViewFront && action <= shortcut::ViewDefault) {
-            moveCamera(viewPresets[action - shortcut::ViewFront]);
-            outcome = changed(false);
-            return;
-        }
-        if (action >= shortcut::PlayAnimation && action <= shortcut::AnimationSpeedDown && !hasAnimation())
-            return;
-
-        switch (action) {
-        case shortcut::CopyTransparent:
-            copyTransparentImageToClipboard();
-            outcome = answered(true);
-            break;
-        case shortcut::ToggleUpAxis:
-            if (setUpDirection(upDirection() == QLatin1String("+Y") ? QStringLiteral("+Z") : QStringLiteral("+Y")))
-                emit sigOptionChanged(action);
-            outcome = answered(true);
-            break;
-        case shortcut::OpacityUp:
-        case shortcut::OpacityDown:
-            options.set("model.color.opacity",
-                        interactionmath::nextOpacity(optionalNumber(options, "model.color.opacity"),
-                                                     action == shortcut::OpacityUp ? 0.1 : -0.1));
-            outcome = changed(true);
-            break;
-        case shortcut::BlurAmountUp:
-        case shortcut::BlurAmountDown:
-            stepBlurAmount(action == shortcut::BlurAmountUp ? 5 : -5);
-            outcome = changed(true);
-            break;
-        case shortcut::LightIntensityUp:
-        case shortcut::LightIntensityDown:
-            options.set("render.light.intensity",
-                        interactionmath::nextLightIntensity(std::get<double>(options.get("render.light.intensity")),
-                                                            action == shortcut::LightIntensityUp ? 0.1 : -0.1));
-            outcome = changed(false);
-            break;
-        case shortcut::PlayAnimation:
-            setAnimationState(!m_animPlaying);
-            outcome = changed(false);
-            break;
-        case shortcut::ToggleAnimationLoop:
-            m_animLoop = !m_animLoop;
-            outcome = changed(true);
-            break;
-        case shortcut::ToggleAnimationReverse:
-            m_animReverse = !m_animReverse;
-            outcome = changed(true);
-            break;
-        case shortcut::PrevKeyframe:
-        case shortcut::NextKeyframe:
-            outcome = answered(stepKeyFrame(action == shortcut::NextKeyframe ? 1 : -1));
-            break;
-        case shortcut::AnimationSpeedUp:
-        case shortcut::AnimationSpeedDown:
-            stepAnimationSpeed(action == shortcut::AnimationSpeedUp ? 0.1 : -0.1);
-            outcome = changed(true);
-            break;
-        default: // the viewer's own actions, Count and anything else
-            break;
-        }
+        outcome = carryOutAction(action);
     };
     if (!librarycall::attemptLogged("Error handling shortcut", carryOut, shortcut::title(action)))
         return false;
-    if (outcome.kind == Outcome::Changed) {
+    if (outcome.kind == ActionOutcome::Changed) {
         requestRender();
         if (outcome.signal)
             emit sigOptionChanged(action);
     }
     return outcome.answer;
+}
+
+F3DWidget::ActionOutcome F3DWidget::carryOutAction(shortcut::Action action)
+{
+    const ActionRow *row = rowOf(action);
+    if (!row || (needsAnimation(row->effect) && !hasAnimation()))
+        return {};
+    f3d::options &options = m_engine->getOptions();
+    switch (row->effect) {
+    case Effect::CopyTransparent:
+        copyTransparentImageToClipboard();
+        return ActionOutcome::answered(true);
+    case Effect::View:
+        moveCamera(row->view);
+        break;
+    case Effect::SwapUpAxis:
+        if (setUpDirection(upDirection() == QLatin1String("+Y") ? QStringLiteral("+Z") : QStringLiteral("+Y")))
+            emit sigOptionChanged(action);
+        return ActionOutcome::answered(true);
+    case Effect::Toggle:
+        options.toggle(row->option);
+        break;
+    case Effect::Cycle:
+        options.cycle(row->option);
+        break;
+    case Effect::Opacity:
+        options.set("model.color.opacity",
+                    interactionmath::nextOpacity(optionalNumber(options, "model.color.opacity"), row->step));
+        break;
+    case Effect::BlurAmount:
+        stepBlurAmount(int(row->step));
+        break;
+    case Effect::LightIntensity:
+        options.set("render.light.intensity",
+                    interactionmath::nextLightIntensity(std::get<double>(options.get("render.light.intensity")),
+                                                        row->step));
+        break;
+    case Effect::PlayPause:
+        setAnimationState(!m_animPlaying);
+        break;
+    case Effect::AnimationLoop:
+        m_animLoop = !m_animLoop;
+        break;
+    case Effect::AnimationReverse:
+        m_animReverse = !m_animReverse;
+        break;
+    case Effect::KeyFrame:
+        return ActionOutcome::answered(stepKeyFrame(int(row->step)));
+    case Effect::AnimationSpeed:
+        stepAnimationSpeed(row->step);
+        break;
+    }
+    return ActionOutcome::changed(*row);
 }
 
 void F3DWidget::stepBlurAmount(int step)

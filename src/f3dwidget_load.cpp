@@ -250,10 +250,10 @@ bool F3DWidget::addGuardedWay()
     m_forceReader = guardprotocol::forcesStep(m_guarded->way())
         ? std::optional<std::string>(guardprotocol::stepReader)
         : m_argForceReader;
-    return tryAdd("Error loading model");
+    return tryAddScene("Error loading model");
 }
 
-bool F3DWidget::tryAdd(const char *phrase)
+bool F3DWidget::tryAddScene(const char *phrase)
 {
     bool added = false;
     const bool completed = librarycall::attempt([&] { added = addSceneContent(); }, [&](const char *text) {
@@ -285,7 +285,7 @@ bool F3DWidget::addFirstWay()
             librarycall::attempt([this] { m_engine->getScene().clear(); });
         // Some STEP files are only read when the reader is named explicitly.
         m_forceReader = step ? std::optional<std::string>(guardprotocol::stepReader) : ownReader;
-        if (tryAdd(step ? "Retry loading STEP with forced reader failed" : "Error loading model"))
+        if (tryAddScene(step ? "Retry loading STEP with forced reader failed" : "Error loading model"))
             return true;
         m_forceReader = ownReader;
     }

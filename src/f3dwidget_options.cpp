@@ -13,6 +13,7 @@
 
 #include <QDebug>
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -23,6 +24,45 @@ QString upDirectionFromText(const QString &text)
 {
     const f3d::direction_t direction = f3d::options::parse<f3d::direction_t>(text.toStdString());
     return viewmode::directionToString(direction[0], direction[1], direction[2]);
+}
+
+const char *const upKey = "scene.up_direction";
+const char *const cameraKey = "scene.camera.index";
+
+// The up direction and the scene camera that arguments name.
+struct SceneArguments
+{
+    QString up; // empty: none named
+    std::optional<int> camera;
+};
+
+// Takes an up direction or camera index argument into `scene`; false when its
+// value is not one. The library's direction parser may throw.
+bool takeSceneArgument(const QString &key, const QString &value, SceneArguments &scene)
+{
+    if (key == QLatin1String(upKey)) {
+        const QString direction = upDirectionFromText(value);
+        if (direction.isEmpty())
+            return false;
+        scene.up = direction;
+        return true;
+    }
+    bool ok = false;
+    const int index = value.toInt(&ok, 10);
+    if (!ok || index < 0)
+        return false;
+    scene.camera = index;
+    return true;
+}
+
+// Sets a library option from an argument's text, a boolean in any form that
+// normalizeBoolText reads, and answers the text set. Throws as the library does.
+QString setFromArgument(f3d::options &options, const QString &key, const QString &value)
+{
+    const std::string name = key.toStdString();
+    const QString text = f3dlib::isBoolType(options.getType(name)) ? normalizeBoolText(value) : value;
+    options.setAsString(name, text.toStdString());
+    return text;
 }
 
 } // namespace
@@ -76,11 +116,7 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
     if (!m_engine)
         return applied;
 
-    const QString upKey = QStringLiteral("scene.up_direction");
-    const QString cameraKey = QStringLiteral("scene.camera.index");
-    QString pendingUp;
-    std::optional<int> pendingCamera;
-
+    SceneArguments scene;
     for (const auto &[key, value] : parseArgPairs(args)) {
         const auto refuse = [&key = key, &value = value] {
             qDebug() << "[SolidPane]" << "Error applying option" << key << value;
@@ -90,74 +126,62 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
         };
         librarycall::attempt(
             [&] {
-                if (key == upKey) {
-                    const QString direction = upDirectionFromText(value);
-                    if (direction.isEmpty())
-                        return refuse();
-                    pendingUp = direction;
-                    accept(value);
-                } else if (key == cameraKey) {
-                    bool ok = false;
-                    const int index = value.toInt(&ok, 10);
-                    if (!ok || index < 0)
-                        return refuse();
-                    pendingCamera = index;
-                    accept(value);
-                } else {
-                    f3d::options &options = m_engine->getOptions();
-                    const std::string name = key.toStdString();
-                    const QString text =
-                        f3dlib::isBoolType(options.getType(name)) ? normalizeBoolText(value) : value;
-                    options.setAsString(name, text.toStdString());
-                    if (key == QLatin1String("scene.force_reader")) {
-                        m_forceReader.reset();
-                        if (options.hasValue(name))
-                            m_forceReader = std::get<std::string>(options.get(name));
-                    }
-                    applied.insert(key);
-                    accept(text);
+                if (key == QLatin1String(upKey) || key == QLatin1String(cameraKey))
+                    return takeSceneArgument(key, value, scene) ? accept(value) : refuse();
+                f3d::options &options = m_engine->getOptions();
+                const QString text = setFromArgument(options, key, value);
+                if (key == QLatin1String("scene.force_reader")) {
+                    m_forceReader.reset();
+                    if (options.hasValue("scene.force_reader"))
+                        m_forceReader = std::get<std::string>(options.get("scene.force_reader"));
                 }
+                applied.insert(key);
+                accept(text);
             },
             [&](const char *) { refuse(); });
     }
+    applySceneArguments(scene.up, scene.camera, applied);
+    requestRender();
+    return applied;
+}
 
+void F3DWidget::applySceneArguments(const QString &up, std::optional<int> camera, QSet<QString> &applied)
+{
+    // Only what changes the scene is set; what it has already counts as applied.
     bool upChanges = false;
-    if (!pendingUp.isEmpty()) {
-        if (pendingUp == upDirection())
+    if (!up.isEmpty()) {
+        if (up == upDirection())
             applied.insert(upKey);
         else
             upChanges = true;
     }
     bool cameraChanges = false;
-    if (pendingCamera) {
-        if (*pendingCamera == m_cameraIndex)
+    if (camera) {
+        if (*camera == m_cameraIndex)
             applied.insert(cameraKey);
-        else if (*pendingCamera < getCameraCount())
+        else if (*camera < getCameraCount())
             cameraChanges = true;
         else
-            qDebug() << "[SolidPane]" << "Camera index out of range:" << *pendingCamera;
+            qDebug() << "[SolidPane]" << "Camera index out of range:" << *camera;
     }
 
     if (upChanges && cameraChanges) {
-        if (reloadCameraAndUpDirection(pendingCamera, pendingUp, "applying options")) {
+        if (reloadCameraAndUpDirection(camera, up, "applying options")) {
             applied.insert(upKey);
             applied.insert(cameraKey);
         } else {
             emit sigError(QStringLiteral("Failed to apply scene options"));
         }
     } else if (upChanges) {
-        if (setUpDirection(pendingUp))
+        if (setUpDirection(up))
             applied.insert(upKey);
     } else if (cameraChanges) {
-        if (setCameraIndex(*pendingCamera))
+        if (setCameraIndex(*camera))
             applied.insert(cameraKey);
     }
-
-    requestRender();
-    return applied;
 }
 
-QVariant F3DWidget::getOption(const QString &name)
+QVariant F3DWidget::getOption(const QString &name) const
 {
     if (!m_engine)
         return QVariant();

@@ -44,6 +44,10 @@ private:
     void initSidebar();
     void connectView();
     void connectSidebar();
+    void connectAnimationControls();
+    void connectCameraControls();
+    // Each option control sets its engine option; those the settings file mirrors are stored too.
+    void connectOptionControls();
     // `userChoice`: the user toggled it, rather than the viewer restoring it.
     void setSidebarVisible(bool visible, bool userChoice);
     void toggleSidebar();
@@ -62,8 +66,8 @@ private:
     // Wiring
     void onLoadFinished();
     void onOptionChanged(shortcut::Action action);
-    void setStoredOption(const char *option, const QString &value, const char *key, const QVariant &stored,
-                         bool flush = true);
+    // Sets an option that the settings file mirrors and stores `stored` under its key.
+    void setStoredOption(const char *option, const QString &value, const QVariant &stored, bool flush = true);
     void syncSidebar(bool save);
     void refreshSceneHierarchy();
     void setBoolOption(const char *name, bool value);

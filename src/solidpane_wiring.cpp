@@ -16,40 +16,49 @@ namespace {
 
 using State = SidebarWnd::State;
 
-// State fields that show one engine option each.
+// The sidebar's controls that each show one engine option: the signal of a
+// change, the field of the sidebar's state and the option. A change of an
+// option that the settings file mirrors (displaysettings) is stored too.
 const struct
 {
+    void (SidebarWnd::*changed)(bool);
     bool State::*field;
     const char *option;
-} flagFields[] = {
-    {&State::showAxis, "ui.axis"},
-    {&State::showGrid, "render.grid.enable"},
-    {&State::showEdges, "render.show_edges"},
-    {&State::showScalarBar, "ui.scalar_bar"},
-    {&State::showMetadata, "ui.metadata"},
-    {&State::showFps, "ui.fps"},
-    {&State::ambientOcclusion, "render.effect.ambient_occlusion"},
-    {&State::toneMapping, "render.effect.tone_mapping"},
-    {&State::orthographic, "scene.camera.orthographic"},
-    {&State::hdriAmbient, "render.hdri.ambient"},
-    {&State::volumeRendering, "model.volume.enable"},
-    {&State::unlit, "model.unlit"},
-    {&State::checkerboard, "model.checkerboard.enable"},
-    {&State::normalGlyphs, "model.normal_glyphs.enable"},
+} switchControls[] = {
+    {&SidebarWnd::sigShowAxis, &State::showAxis, "ui.axis"},
+    {&SidebarWnd::sigShowGrid, &State::showGrid, "render.grid.enable"},
+    {&SidebarWnd::sigShowEdge, &State::showEdges, "render.show_edges"},
+    {&SidebarWnd::sigShowScalarBar, &State::showScalarBar, "ui.scalar_bar"},
+    {&SidebarWnd::sigShowMetadata, &State::showMetadata, "ui.metadata"},
+    {&SidebarWnd::sigShowFPS, &State::showFps, "ui.fps"},
+    {&SidebarWnd::sigShowAmbientOcclusion, &State::ambientOcclusion, "render.effect.ambient_occlusion"},
+    {&SidebarWnd::sigShowToneMapping, &State::toneMapping, "render.effect.tone_mapping"},
+    {&SidebarWnd::sigOrthographicChanged, &State::orthographic, "scene.camera.orthographic"},
+    {&SidebarWnd::sigShowHdriAmbient, &State::hdriAmbient, "render.hdri.ambient"},
+    {&SidebarWnd::sigShowVolumeRendering, &State::volumeRendering, "model.volume.enable"},
+    {&SidebarWnd::sigUnlitChanged, &State::unlit, "model.unlit"},
+    {&SidebarWnd::sigCheckerboardChanged, &State::checkerboard, "model.checkerboard.enable"},
+    {&SidebarWnd::sigNormalGlyphsChanged, &State::normalGlyphs, "model.normal_glyphs.enable"},
 };
 
 const struct
 {
+    void (SidebarWnd::*changed)(const QString &);
     QString State::*field;
     const char *option;
-} textFields[] = {
-    {&State::pointSprites, "model.point_sprites.type"},
-    {&State::antialiasing, "render.effect.antialiasing.mode"},
-    {&State::blending, "render.effect.blending.mode"},
-    {&State::skybox, "render.background.skybox"},
-    {&State::coloring, "model.coloring"},
-    {&State::backface, "render.backface_type"},
+} choiceControls[] = {
+    {&SidebarWnd::sigPointSpritesChanged, &State::pointSprites, "model.point_sprites.type"},
+    {&SidebarWnd::sigAntialiasingChanged, &State::antialiasing, "render.effect.antialiasing.mode"},
+    {&SidebarWnd::sigBlendingChanged, &State::blending, "render.effect.blending.mode"},
+    {&SidebarWnd::sigSkyboxChanged, &State::skybox, "render.background.skybox"},
+    {&SidebarWnd::sigColoringChanged, &State::coloring, "model.coloring"},
+    {&SidebarWnd::sigBackfaceChanged, &State::backface, "render.backface_type"},
 };
+
+bool isStored(const char *option)
+{
+    return !displaysettings::keyForOption(QString::fromLatin1(option)).isEmpty();
+}
 
 } // namespace
 
@@ -67,24 +76,24 @@ void SolidPane::connectView()
 
 void SolidPane::connectSidebar()
 {
+    connectAnimationControls();
+    connectCameraControls();
+    connectOptionControls();
+    SidebarWnd *bar = m_sidebar;
+    connect(bar, &SidebarWnd::sigNodeVisibilityChanged, this, [this](int nodeId, bool visible) {
+        m_f3dWidget->setNodeVisibility(nodeId, visible);
+        refreshSceneHierarchy();
+    });
+    connect(bar, &SidebarWnd::sigResetSceneHierarchy, this, &SolidPane::resetSceneHierarchy);
+    connect(bar, &SidebarWnd::sigResetDisplayOptions, this, &SolidPane::resetDisplayOptions);
+    connect(bar, &SidebarWnd::sigResetRenderOptions, this, &SolidPane::resetRenderOptions);
+    connect(bar, &SidebarWnd::sigResetInspectOptions, this, &SolidPane::resetInspectOptions);
+}
+
+void SolidPane::connectAnimationControls()
+{
     F3DWidget *view = m_f3dWidget;
     SidebarWnd *bar = m_sidebar;
-    using namespace displaysettings;
-    const auto storedBool = [this](const char *option, const char *key) {
-        return [this, option, key](bool on) { setStoredOption(option, boolText(on), key, on); };
-    };
-    const auto storedText = [this](const char *option, const char *key) {
-        return [this, option, key](const QString &mode) { setStoredOption(option, mode, key, mode); };
-    };
-    const auto plainBool = [this](const char *option) { return [this, option](bool on) { setBoolOption(option, on); }; };
-    const auto plainText = [this](const char *option) {
-        return [this, option](const QString &mode) { m_f3dWidget->setOption(option, mode); };
-    };
-    const auto plainFraction = [this](const char *option) {
-        return [this, option](double value) { m_f3dWidget->setOption(option, twoDecimals(value)); };
-    };
-    const auto moveTo = [view](F3DWidget::CameraPos pos) { return [view, pos] { view->moveCamera(pos); }; };
-
     connect(bar, &SidebarWnd::sigPlayAnimation, view, &F3DWidget::setAnimationState);
     connect(bar, &SidebarWnd::sigSeekAnimation, view, &F3DWidget::seekAnimation);
     connect(bar, &SidebarWnd::sigAnimationSelectionChanged, this, [this](int index) {
@@ -94,7 +103,14 @@ void SolidPane::connectSidebar()
     });
     connect(bar, &SidebarWnd::sigAnimationLoopChanged, view, &F3DWidget::setAnimationLoop);
     connect(bar, &SidebarWnd::sigAnimationReverseChanged, view, &F3DWidget::setAnimationReverse);
-    connect(bar, &SidebarWnd::sigShowAxis, this, storedBool("ui.axis", "display_axis"));
+    connect(bar, &SidebarWnd::sigAnimationSpeedChanged, view, &F3DWidget::setAnimationSpeed);
+}
+
+void SolidPane::connectCameraControls()
+{
+    F3DWidget *view = m_f3dWidget;
+    SidebarWnd *bar = m_sidebar;
+    const auto moveTo = [view](F3DWidget::CameraPos pos) { return [view, pos] { view->moveCamera(pos); }; };
     connect(bar, &SidebarWnd::sigCameraReset, this, moveTo(F3DWidget::Default));
     connect(bar, &SidebarWnd::sigCameraFront, this, moveTo(F3DWidget::Front));
     connect(bar, &SidebarWnd::sigCameraBack, this, moveTo(F3DWidget::Back));
@@ -116,53 +132,47 @@ void SolidPane::connectSidebar()
         syncSidebar(false);
         refreshSceneHierarchy();
     });
-    connect(bar, &SidebarWnd::sigOrthographicChanged, this, plainBool("scene.camera.orthographic"));
-    connect(bar, &SidebarWnd::sigNodeVisibilityChanged, this, [this](int nodeId, bool visible) {
-        m_f3dWidget->setNodeVisibility(nodeId, visible);
-        refreshSceneHierarchy();
-    });
-    connect(bar, &SidebarWnd::sigResetSceneHierarchy, this, &SolidPane::resetSceneHierarchy);
-    connect(bar, &SidebarWnd::sigShowGrid, this, storedBool("render.grid.enable", "display_grid"));
-    connect(bar, &SidebarWnd::sigShowEdge, this, storedBool("render.show_edges", "display_edge"));
-    connect(bar, &SidebarWnd::sigPointSpritesChanged, this,
-            storedText("model.point_sprites.type", "display_point_sprites_type"));
-    connect(bar, &SidebarWnd::sigShowScalarBar, this, storedBool("ui.scalar_bar", "display_scalar_bar"));
-    connect(bar, &SidebarWnd::sigShowMetadata, this, storedBool("ui.metadata", "display_metadata"));
-    connect(bar, &SidebarWnd::sigShowFPS, this, storedBool("ui.fps", "display_fps"));
-    connect(bar, &SidebarWnd::sigAntialiasingChanged, this,
-            storedText("render.effect.antialiasing.mode", "display_antialiasing_mode"));
-    connect(bar, &SidebarWnd::sigShowAmbientOcclusion, this, plainBool("render.effect.ambient_occlusion"));
-    connect(bar, &SidebarWnd::sigShowToneMapping, this, plainBool("render.effect.tone_mapping"));
-    connect(bar, &SidebarWnd::sigBlendingChanged, this,
-            storedText("render.effect.blending.mode", "display_blending_mode"));
-    connect(bar, &SidebarWnd::sigOpacityChanged, this, plainFraction("model.color.opacity"));
-    connect(bar, &SidebarWnd::sigShowHdriAmbient, this, plainBool("render.hdri.ambient"));
-    connect(bar, &SidebarWnd::sigSkyboxChanged, this, storedText("render.background.skybox", "display_skybox"));
-    connect(bar, &SidebarWnd::sigShowVolumeRendering, this, plainBool("model.volume.enable"));
-    // The blur slider moves in many small steps: the file is written out later.
-    connect(bar, &SidebarWnd::sigBlurAmountChanged, this, [this](int amount) {
-        setStoredOption("render.background.blur_coc", QString::number(amount), "display_blur_coc", amount, false);
-    });
-    connect(bar, &SidebarWnd::sigGridReflectionChanged, this, plainFraction("render.grid.reflection"));
-    connect(bar, &SidebarWnd::sigColoringChanged, this, plainText("model.coloring"));
-    connect(bar, &SidebarWnd::sigBackfaceChanged, this, plainText("render.backface_type"));
-    connect(bar, &SidebarWnd::sigUnlitChanged, this, plainBool("model.unlit"));
-    connect(bar, &SidebarWnd::sigCheckerboardChanged, this, plainBool("model.checkerboard.enable"));
-    connect(bar, &SidebarWnd::sigNormalGlyphsChanged, this, plainBool("model.normal_glyphs.enable"));
-    connect(bar, &SidebarWnd::sigAnimationSpeedChanged, view, &F3DWidget::setAnimationSpeed);
-    connect(bar, &SidebarWnd::sigResetDisplayOptions, this, &SolidPane::resetDisplayOptions);
-    connect(bar, &SidebarWnd::sigResetRenderOptions, this, &SolidPane::resetRenderOptions);
-    connect(bar, &SidebarWnd::sigResetInspectOptions, this, &SolidPane::resetInspectOptions);
 }
 
-void SolidPane::setStoredOption(const char *option, const QString &value, const char *key, const QVariant &stored,
-                                bool flush)
+void SolidPane::connectOptionControls()
 {
+    SidebarWnd *bar = m_sidebar;
+    using displaysettings::boolText;
+    for (const auto &control : switchControls) {
+        const char *option = control.option;
+        if (isStored(option))
+            connect(bar, control.changed, this, [this, option](bool on) { setStoredOption(option, boolText(on), on); });
+        else
+            connect(bar, control.changed, this, [this, option](bool on) { setBoolOption(option, on); });
+    }
+    for (const auto &control : choiceControls) {
+        const char *option = control.option;
+        if (isStored(option))
+            connect(bar, control.changed, this,
+                    [this, option](const QString &mode) { setStoredOption(option, mode, mode); });
+        else
+            connect(bar, control.changed, this,
+                    [this, option](const QString &mode) { m_f3dWidget->setOption(option, mode); });
+    }
+    const auto fraction = [this](const char *option) {
+        return [this, option](double value) { m_f3dWidget->setOption(option, displaysettings::twoDecimals(value)); };
+    };
+    connect(bar, &SidebarWnd::sigOpacityChanged, this, fraction("model.color.opacity"));
+    connect(bar, &SidebarWnd::sigGridReflectionChanged, this, fraction("render.grid.reflection"));
+    // The blur slider moves in many small steps: the file is written out later.
+    connect(bar, &SidebarWnd::sigBlurAmountChanged, this, [this](int amount) {
+        setStoredOption("render.background.blur_coc", QString::number(amount), amount, false);
+    });
+}
+
+void SolidPane::setStoredOption(const char *option, const QString &value, const QVariant &stored, bool flush)
+{
+    const QString key = displaysettings::keyForOption(QString::fromLatin1(option));
     m_f3dWidget->setOption(QString::fromLatin1(option), value);
-    m_overriddenKeys.remove(QString::fromLatin1(key));
+    m_overriddenKeys.remove(key);
     if (!m_settings)
         return;
-    m_settings->setValue(QString::fromLatin1(key), stored);
+    m_settings->setValue(key, stored);
     if (flush)
         flushSettings();
 }
@@ -215,10 +225,10 @@ void SolidPane::syncSidebar(bool save)
     const auto option = [&view](const char *name) { return view.getOption(QString::fromLatin1(name)); };
 
     State state;
-    for (const auto &[field, name] : flagFields)
-        state.*field = option(name).toBool();
-    for (const auto &[field, name] : textFields)
-        state.*field = option(name).toString();
+    for (const auto &control : switchControls)
+        state.*control.field = option(control.option).toBool();
+    for (const auto &control : choiceControls)
+        state.*control.field = option(control.option).toString();
     state.volumeFile = view.isVolumeFile();
     state.hasAnimation = view.hasAnimation();
     state.animationPlaying = view.isAnimationRunning();

@@ -10,11 +10,11 @@
 #include "loadedview.h"
 #include "loadrefusal.h"
 #include "previewtheme.h"
+#include "screenpixels.h"
 #include "statuspanel.h"
 #include "themerows.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,6 +24,7 @@
 namespace {
 
 using previewtheme::Theme;
+using screenpixels::onScreen;
 
 // A shown window holding one view, placed away from the window's edges so
 // that what the view draws can be told from what lies around it.
@@ -50,16 +51,6 @@ struct Shown
     }
     StatusPanel *panel() const { return view->findChild<StatusPanel *>(); }
 };
-
-// The view's pixels as the screen shows them.
-QImage onScreen(QWidget *widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 int distance(QRgb a, QRgb b)
 {
@@ -237,14 +228,16 @@ void TestF3DWidgetStatus::loadingTextCountsTheSeconds()
     QElapsedTimer waited;
     waited.start();
     QVERIFY(shown.view->load(m_files.hang, {}));
+    // The text waits for a timer: nothing shows it before the event loop runs.
+    QVERIFY(!shown.panel() || !shown.panel()->isVisible());
     QVERIFY(shown.show());
-    // A short wait shows nothing but the background (on a machine busy enough
-    // to take the delay for the load and the show, there is no short wait to see).
+    // A short wait shows the background and nothing else, or, where the load
+    // and the show took the delay already (a busy machine), the text it was due.
     QTest::qWait(100);
-    if (waited.elapsed() < 300) {
-        QVERIFY(!shown.panel() || !shown.panel()->isVisible());
+    if (!shown.panel() || !shown.panel()->isVisible())
         QCOMPARE(pixelsOtherThan(onScreen(shown.view), background), 0);
-    }
+    else
+        QVERIFY(waited.elapsed() >= 380);
 
     QTRY_VERIFY_WITH_TIMEOUT(shown.panel() && shown.panel()->isVisible(), 3000);
     QVERIFY(waited.elapsed() >= 380); // the delay's timer is a coarse one: within 5 %

@@ -58,6 +58,22 @@ protected:
 
 using QuickFactory = StubFactory<QuickViewer>;
 
+// Runs `open` (a call of the browser's, a drop on its window) and waits until
+// the browser says how it ended: whether it shows a new file.
+template <typename Open> bool openedBy(PreviewBrowser &browser, Open open)
+{
+    QSignalSpy opened(&browser, &PreviewBrowser::opened);
+    open();
+    if (opened.isEmpty() && !opened.wait(30000))
+        return false;
+    return opened.size() == 1 && opened.first().first().toBool();
+}
+
+bool openAndWait(PreviewBrowser &browser, const QString &fileOrFolder)
+{
+    return openedBy(browser, [&] { browser.open(fileOrFolder); });
+}
+
 // A window with a browser over this test's viewers, and what it printed.
 struct Browsing
 {
@@ -73,6 +89,7 @@ struct Browsing
     {
     }
     QuickViewer *viewer() const { return factory.made.isEmpty() ? nullptr : factory.made.last().data(); }
+    bool open(const QString &fileOrFolder) { return openAndWait(browser, fileOrFolder); }
     // A key pressed in the viewer's focused view, as a user presses it.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
@@ -146,7 +163,8 @@ private slots:
     void keysStepThroughTheFolder();
     void stepsBeforeTheViewerIsReplacedLandOnOneFile();
     void droppedFilesAndFolders();
-    void windowPaintsWhileAFolderIsListed();
+    void openRunsNoEventsAndShowsWhenListed();
+    void aLaterOpenOvertakesOneStillListing();
     void droppedByteNamedFile();
     void bigFolderIsListedOnceWhileTheWindowPaints();
     void stepDuringALoadMovesOnAtOnce();
@@ -414,7 +432,7 @@ void TestFolderBrowse::byteNamedPathsOpen()
 void TestFolderBrowse::keysStepThroughTheFolder()
 {
     Browsing b(m_plugin);
-    QVERIFY(b.browser.open(m_dir.filePath("models")));
+    QVERIFY(b.open(m_dir.filePath("models")));
     b.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&b.window));
     QApplication::setActiveWindow(&b.window);
@@ -461,7 +479,7 @@ void TestFolderBrowse::keysStepThroughTheFolder()
 void TestFolderBrowse::stepsBeforeTheViewerIsReplacedLandOnOneFile()
 {
     Browsing b(m_plugin);
-    QVERIFY(b.browser.open(file("a.gltf")));
+    QVERIFY(b.open(file("a.gltf")));
     b.press(Qt::Key_PageDown);
     b.press(Qt::Key_PageDown);
     b.press(Qt::Key_PageDown);
@@ -478,14 +496,14 @@ void TestFolderBrowse::droppedFilesAndFolders()
     QVERIFY(QTest::qWaitForWindowExposed(&b.window));
     QCOMPARE(b.window.windowTitle(), QString("solidpane-preview"));
 
-    dropOn(&b.window, file("part10.stl"));
+    QVERIFY(openedBy(b.browser, [&] { dropOn(&b.window, file("part10.stl")); }));
     QCOMPARE(b.viewer()->path(), file("part10.stl"));
     QCOMPARE(b.browser.index(), 4);
     QCOMPARE(b.browser.files(), m_order);
 
     // Refused: the current file stays, the terminal and the status line say why.
     for (const QString &refused : {file("notes.txt"), m_dir.filePath("text"), file("missing.stl")}) {
-        dropOn(&b.window, refused);
+        QVERIFY(!openedBy(b.browser, [&] { dropOn(&b.window, refused); }));
         QCOMPARE(b.viewer()->path(), file("part10.stl"));
         QVERIFY2(b.err.contains("solidpane-preview: " + refused + ": "), qPrintable(b.err));
         QVERIFY2(b.window.statusText().startsWith(QFileInfo(refused).fileName() + ": "),
@@ -493,23 +511,45 @@ void TestFolderBrowse::droppedFilesAndFolders()
     }
     QCOMPARE(b.factory.made.size(), 1);
 
-    dropOn(&b.window, m_dir.filePath("models"));
+    QVERIFY(openedBy(b.browser, [&] { dropOn(&b.window, m_dir.filePath("models")); }));
     QCOMPARE(b.viewer()->path(), m_order[0]);
     QCOMPARE(b.factory.made.size(), 2);
 }
 
-void TestFolderBrowse::windowPaintsWhileAFolderIsListed()
+void TestFolderBrowse::openRunsNoEventsAndShowsWhenListed()
 {
     Browsing b(m_plugin);
-    // The event loop runs while the folder is read: what was due meanwhile
-    // (a paint, here a timer) happens before open() answers.
+    // open() lists on a thread and answers at once: no event of the window's
+    // (a paint, a drop, here a timer) runs inside it, and nothing is shown yet.
     bool opening = false, ranWhileOpening = false;
     QTimer::singleShot(0, this, [&] { ranWhileOpening = opening; });
+    QSignalSpy opened(&b.browser, &PreviewBrowser::opened);
     opening = true;
-    QVERIFY(b.browser.open(m_dir.filePath("models")));
+    b.browser.open(m_dir.filePath("models"));
     opening = false;
-    QVERIFY(ranWhileOpening);
+    QVERIFY(!ranWhileOpening);
+    QVERIFY(opened.isEmpty());
+    QVERIFY(b.factory.made.isEmpty());
+    QVERIFY(opened.wait());
+    QCOMPARE(opened.first().first().toBool(), true);
     QCOMPARE(b.browser.files(), m_order);
+    QCOMPARE(b.viewer()->path(), m_order[0]);
+}
+
+void TestFolderBrowse::aLaterOpenOvertakesOneStillListing()
+{
+    Browsing b(m_plugin);
+    QSignalSpy opened(&b.browser, &PreviewBrowser::opened);
+    b.browser.open(m_dir.filePath("models"));
+    b.browser.open(file("part10.stl"));
+    // Each open ends once, in whichever order the listings come in; only the
+    // later one shows its file.
+    QTRY_COMPARE(opened.size(), 2);
+    QCOMPARE(opened[0].first().toBool() + opened[1].first().toBool(), 1);
+    QCOMPARE(b.factory.made.size(), 1);
+    QCOMPARE(b.viewer()->path(), file("part10.stl"));
+    QCOMPARE(b.browser.index(), 4);
+    QVERIFY2(b.err.isEmpty(), qPrintable(b.err));
 }
 
 void TestFolderBrowse::droppedByteNamedFile()
@@ -517,7 +557,8 @@ void TestFolderBrowse::droppedByteNamedFile()
     Browsing b(m_plugin);
     const QByteArray dropped = m_byteFolder + "/a\xfe.stl";
     // As a file manager drops it: the bytes percent-encoded.
-    dropOn(&b.window, QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/")));
+    QVERIFY(openedBy(b.browser,
+                     [&] { dropOn(&b.window, QUrl::fromEncoded("file://" + dropped.toPercentEncoding("/"))); }));
     QVERIFY(b.viewer());
     QCOMPARE(contentOf(b.viewer()->path()), dropped);
     QCOMPARE(b.browser.index(), 1);
@@ -553,8 +594,8 @@ void TestFolderBrowse::bigFolderIsListedOnceWhileTheWindowPaints()
     repaint.start(10);
     FolderOpens opens(m_dir.filePath("big"));
     QVERIFY(opens.isValid());
-    QVERIFY(b.browser.open(m_dir.filePath("big")));
-    // open() makes the viewer without the event loop: these paints came while listing.
+    QVERIFY(b.open(m_dir.filePath("big")));
+    // The viewer is made once the listing is in: these paints came while listing.
     QVERIFY2(count.paints > 0, "the window did not paint while the folder was listed");
     QCOMPARE(opens.count(), 1);
     QCOMPARE(b.browser.files().size(), 20000);
@@ -585,7 +626,7 @@ void TestFolderBrowse::stepDuringALoadMovesOnAtOnce()
     PreviewBrowser browser(window, *factory, plugin, PreviewBrowser::Start{previewtheme::Light, 0, {}, QSize(480, 360)},
                            outStream, errStream);
     QSignalSpy messages(&window, &PreviewWindow::messageShown);
-    QVERIFY(browser.open(dir.filePath("loading")));
+    QVERIFY(openAndWait(browser, dir.filePath("loading")));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QPointer<ViewerBase> first = window.viewer();

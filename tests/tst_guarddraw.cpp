@@ -90,8 +90,10 @@ void TestGuardDraw::guardJudgesTheFirstFrame_data()
     // As many parts as make the guard draw them: their first frame fits.
     QTest::newRow("1,000 small parts, drawn")
         << fixtures::writeGlbOfSharedMesh(m_dir.filePath("cubes.glb"), 1000, 12) << qint64(512) << 20000u << -1;
+    // At the smallest limit the frame's least cost is already more than is
+    // left: refused before drawing, whatever the renderer would have taken.
     QTest::newRow("20 M triangles beyond the memory limit")
-        << m_heavy << qint64(384) << 20000u << int(Cause::DrawingMemory);
+        << m_heavy << qint64(256) << 20000u << int(Cause::DrawingMemory);
     QTest::newRow("20 M triangles beyond the time limit")
         << m_heavy << qint64(4096) << 1000u << int(Cause::DrawingTime);
 }
@@ -119,7 +121,7 @@ void TestGuardDraw::viewSaysWhyTheDrawingIsRefused_data()
     QTest::addColumn<int>("timeLimitSeconds");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("memory") << qint64(384) << 30 << "Drawing it needs more than 384 MiB (guard_memory_limit_mib)";
+    QTest::newRow("memory") << qint64(256) << 30 << "Drawing it needs more than 256 MiB (guard_memory_limit_mib)";
     QTest::newRow("time") << qint64(4096) << 2 << "Drawing it took longer than 2 s (guard_time_limit_seconds)";
 }
 

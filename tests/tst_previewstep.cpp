@@ -21,7 +21,6 @@
 #include <QMimeData>
 #include <QOpenGLWidget>
 #include <QPointer>
-#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -31,16 +30,7 @@
 namespace {
 
 using previewtheme::Theme;
-
-// What the screen shows of a widget.
-QImage onScreen(QWidget *widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using screenpixels::onScreen;
 
 // How many pixels of two pictures of one size differ.
 int differingPixels(const QImage &a, const QImage &b)
@@ -159,10 +149,17 @@ private:
                       outStream, errStream)
         {
         }
+        // Opens `file` and waits until the browser shows it.
+        bool open(const QString &file)
+        {
+            QSignalSpy opened(&browser, &PreviewBrowser::opened);
+            browser.open(file);
+            return (!opened.isEmpty() || opened.wait(30000)) && opened.first().first().toBool();
+        }
         // Opens `file` and waits until its model is on screen and has stopped changing.
         bool openShown(const QString &file)
         {
-            if (!browser.open(file))
+            if (!open(file))
                 return false;
             window.show();
             if (!QTest::qWaitForWindowExposed(&window) || !waitFramed())
@@ -356,7 +353,7 @@ void TestPreviewStep::screenshotOfAPlayingModelShowsItsSceneTree()
     const QString sample = fixtures::writeSampleAssemblyGltf(file("sample.gltf"));
     QVERIFY(!sample.isEmpty());
     Stepping s(*m_factory, *m_plugin, 0);
-    QVERIFY(s.browser.open(sample));
+    QVERIFY(s.open(sample));
     s.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&s.window));
     s.window.resize(960, 900); // the whole sidebar in view

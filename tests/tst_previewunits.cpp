@@ -372,7 +372,10 @@ void TestPreviewUnits::viewersAreToldTheAdjacentFiles()
     const auto adjacentOfLast = [&] {
         return factory.made.last()->options()->property("adjacent_files");
     };
-    QVERIFY(browser.open(files[1]));
+    QSignalSpy opened(&browser, &PreviewBrowser::opened);
+    browser.open(files[1]);
+    QVERIFY(opened.wait());
+    QVERIFY(opened.first().first().toBool());
     QCOMPARE(adjacentOfLast(), judgeAhead ? QVariant(QStringList{files[2], files[0]}) : QVariant());
     browser.step(folderbrowse::Step::Next);
     QTRY_COMPARE(factory.made.size(), 2);

@@ -89,10 +89,14 @@ void TestViewerBase::elapsedLineOnlyForLoadSuccess()
 void TestViewerBase::elapsedLineMeasuresFromLoadStart()
 {
     MinimalViewer viewer;
-    skimo::ViewerAccess::record(&viewer)->loadStart = skimo::monotonicNanoseconds() - 1500 * 1000000LL;
+    const qint64 start = skimo::monotonicNanoseconds() - 1500 * 1000000LL;
+    skimo::ViewerAccess::record(&viewer)->loadStart = start;
     capturedLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    // The time it reports lies between what the clock says before and after.
+    const qint64 earliestMs = (skimo::monotonicNanoseconds() - start) / 1000000;
     emit viewer.sigCommand(ViewerBase::LoadState, ViewerBase::LoadSucceeded);
+    const qint64 latestMs = (skimo::monotonicNanoseconds() - start) / 1000000;
     qInstallMessageHandler(previous);
     QCOMPARE(capturedLines.size(), 1);
     // "[wnd] [timer] elapsed: MinimalViewer(0x...) 1500 ms": four items.
@@ -101,7 +105,7 @@ void TestViewerBase::elapsedLineMeasuresFromLoadStart()
     QCOMPARE(items.mid(0, 3).join(' '), QString("[wnd] [timer] elapsed:"));
     QVERIFY2(items[3].contains("(0x"), qPrintable(items[3]));
     const int ms = items[4].toInt();
-    QVERIFY2(ms >= 1500 && ms < 1500 + 5000, qPrintable(capturedLines.first()));
+    QVERIFY2(ms >= earliestMs && ms <= latestMs, qPrintable(capturedLines.first()));
     QCOMPARE(items[5], QString("ms"));
 }
 

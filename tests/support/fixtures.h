@@ -20,12 +20,7 @@ QString writeGltfWithCameras(const QString &path);
 // and "Spin" (key times 0, 2). Duration 2 s.
 QString writeAnimatedGltf(const QString &path);
 
-// glTF 2.0, self-contained: a small machine of parts in distinct colours, the node tree
-//   "Assembly" -> { "Base", "Motor", "Column", "Arm" -> { "Beam", "Counterweight", "Gear" } }
-// with one animation "Operate" (4 s, loops seamlessly): the arm swings 25 degrees
-// either way about the column while the gear turns about its own axis. All that
-// moves stays above the base plate, so the scene's bounds at any time are those
-// at time 0.
+// The preview host's sample model (preview/sampleassembly.h).
 QString writeSampleAssemblyGltf(const QString &path);
 
 // glTF 2.0, self-contained: one square from (-1,-1) to (1,1) in the z = 0

@@ -1,11 +1,25 @@
-// What a picture of the screen shows, counted for the tests that grab it: its
-// most frequent colour (a view's background fills most of a window).
+// What the screen shows of a widget, and what such a picture shows, counted
+// for the tests that grab it: its most frequent colour (a view's background
+// fills most of a window).
 #pragma once
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 namespace screenpixels {
+
+// The widget's pixels as the screen shows them.
+inline QImage onScreen(QWidget *widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return widget->screen()
+        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
 
 // The most frequent colour, opaque as the screen shows it (alpha ignored).
 inline QRgb dominantColour(const QImage &image)
