@@ -10,6 +10,7 @@
 #include "loadedview.h"
 #include "loadrefusal.h"
 #include "previewtheme.h"
+#include "screenpixels.h"
 #include "statuspanel.h"
 #include "themerows.h"
 
@@ -50,20 +51,8 @@ struct Shown
     StatusPanel *panel() const { return view->findChild<StatusPanel *>(); }
 };
 
-// The view's pixels as the screen shows them.
-QImage onScreen(QWidget *widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-int distance(QRgb a, QRgb b)
-{
-    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
-}
+using screenpixels::distance;
+using screenpixels::onScreen;
 
 // The pixels that differ from `colour` by more than rounding does.
 int pixelsOtherThan(const QImage &image, const QColor &colour)

@@ -32,15 +32,7 @@ namespace {
 
 using previewtheme::Theme;
 
-// What the screen shows of a widget.
-QImage onScreen(QWidget *widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
+using screenpixels::onScreen;
 
 // How many pixels of two pictures of one size differ.
 int differingPixels(const QImage &a, const QImage &b)

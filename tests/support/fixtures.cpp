@@ -498,6 +498,51 @@ QString writeTexturedGltf(const QString &path)
     return writeGltf(path, document, buffer);
 }
 
+const BoxFace sixColourFaces[6] = {
+    {{1, 0, 0}, qRgb(220, 30, 30), "+X red"},      {{-1, 0, 0}, qRgb(30, 200, 220), "-X cyan"},
+    {{0, 1, 0}, qRgb(30, 200, 30), "+Y green"},    {{0, -1, 0}, qRgb(210, 30, 210), "-Y magenta"},
+    {{0, 0, 1}, qRgb(30, 60, 230), "+Z blue"},     {{0, 0, -1}, qRgb(230, 210, 30), "-Z yellow"},
+};
+
+QString writeSixColourBoxGltf(const QString &path, const QVector3D &half)
+{
+    GltfBuffer buffer;
+    QJsonArray primitives, materials;
+    for (const BoxFace &face : sixColourFaces) {
+        // Two axes across the face with u x v = n: the corners run counter-clockwise seen from outside.
+        const QVector3D n = face.outward;
+        const QVector3D u = std::abs(n.x()) > 0.5f ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0);
+        const QVector3D v = QVector3D::crossProduct(n, u);
+        QVector<float> positions, normals;
+        for (const auto &[a, b] : {std::pair(-1, -1), std::pair(1, -1), std::pair(1, 1), std::pair(-1, 1)}) {
+            const QVector3D corner = (n + float(a) * u + float(b) * v) * half;
+            positions << corner.x() << corner.y() << corner.z();
+            normals << n.x() << n.y() << n.z();
+        }
+        const QVector3D low = -half, high = half;
+        const int position = buffer.addFloats(positions, "VEC3", 4, numbers({low.x(), low.y(), low.z()}),
+                                              numbers({high.x(), high.y(), high.z()}));
+        const int normal = buffer.addFloats(normals, "VEC3", 4);
+        primitives.append(QJsonObject{{"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}}},
+                                      {"indices", buffer.addIndices({0, 1, 2, 0, 2, 3})},
+                                      {"material", materials.size()}});
+        materials.append(QJsonObject{
+            {"name", face.name},
+            {"pbrMetallicRoughness",
+             QJsonObject{{"baseColorFactor", numbers({linearFromSrgb(qRed(face.colour)), linearFromSrgb(qGreen(face.colour)),
+                                                      linearFromSrgb(qBlue(face.colour)), 1.0})},
+                         {"metallicFactor", 0.0},
+                         {"roughnessFactor", 1.0}}}});
+    }
+    QJsonObject document{
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Box"}, {"mesh", 0}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Box"}, {"primitives", primitives}}}},
+        {"materials", materials},
+    };
+    return writeGltf(path, document, buffer);
+}
+
 QString writeObjCube(const QString &path)
 {
     QByteArray text = "# cube\n";

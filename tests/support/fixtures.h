@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgb>
 #include <QString>
+#include <QVector3D>
 
 namespace fixtures {
 
@@ -35,6 +37,20 @@ QString writeTexturedGltf(const QString &path);
 // glTF 2.0 with one triangle whose vertices are in the separate file
 // `binName` beside it (written too).
 QString writeGltfWithSeparateBuffer(const QString &path, const QString &binName);
+
+// The colours of the box below, one per face, by the face's outward axis.
+struct BoxFace
+{
+    QVector3D outward;
+    QRgb colour; // as the face shows, lit head-on and unshaded (sRGB)
+    const char *name;
+};
+extern const BoxFace sixColourFaces[6];
+
+// glTF 2.0, self-contained: the box from -`half` to `half` (the cube from
+// (-1,-1,-1) to (1,1,1) by default) whose six faces have the six colours of
+// `sixColourFaces`, each face its own primitive with flat normals.
+QString writeSixColourBoxGltf(const QString &path, const QVector3D &half = QVector3D(1, 1, 1));
 
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
