@@ -209,6 +209,8 @@ bool PreviewWindow::viewShows(QOpenGLWidget *view) const
 void PreviewWindow::viewerDrawn()
 {
     dropPicture();
+    if (m_drawn != Drawn::Framed && m_loadSucceeded && !m_outcomeReported)
+        setStatus(QStringLiteral("Loaded %1").arg(QFileInfo(m_file).fileName()));
     m_drawn = Drawn::Framed;
     emit viewerFramed();
     // Not from inside the frame that showed the next viewer.
@@ -272,7 +274,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 {
     m_viewer = viewer;
     m_viewCount = -1;
-    m_loadAnswered = m_outcomeReported = m_firstFrameDeferred = false;
+    m_loadAnswered = m_loadSucceeded = m_outcomeReported = m_firstFrameDeferred = false;
     m_drawn = Drawn::Nothing;
     m_file = file;
     m_options = std::make_unique<ViewOptions>();
@@ -290,7 +292,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 
     connect(viewer, &ViewerBase::sigCommand, this, &PreviewWindow::onCommand);
     m_contentLayout->addWidget(viewer);
-    setStatus(QStringLiteral("Loading %1").arg(info.fileName()));
+    setStatus(QStringLiteral("Reading %1").arg(info.fileName()));
 
     ViewerBasePrivate *base = skimo::ViewerAccess::record(viewer);
     base->options = m_options.get();
@@ -313,21 +315,32 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 
 void PreviewWindow::onCommand(int type, const QVariant &data)
 {
-    const QString fileName = QFileInfo(m_file).fileName();
     if (type == ViewerBase::LoadState) {
+        // A load that succeeded has only begun: the file is read until the
+        // viewer shows its model or what it reports instead.
         const bool ok = data.toInt() == ViewerBase::LoadSucceeded;
-        setStatus(ok ? QStringLiteral("Loaded %1").arg(fileName) : QStringLiteral("Could not load %1").arg(fileName));
+        if (!ok)
+            setStatus(refusalText(QString()));
         m_loadAnswered = true;
+        m_loadSucceeded = ok;
         m_outcomeReported = m_outcomeReported || !ok;
         // Without a 3D view the widgets show the outcome as they paint.
         if (m_viewCount == 0 && m_drawn != Drawn::Framed)
             viewerDrawn();
         emit loadFinished(ok);
     } else if (type == ViewerBase::ShowMessage) {
+        const QString text = data.toString();
+        // What ends the reading in place of a model is its refusal.
+        setStatus(m_drawn == Drawn::Framed || m_outcomeReported ? text : refusalText(text));
         m_outcomeReported = true;
-        setStatus(data.toString());
-        emit messageShown(data.toString());
+        emit messageShown(text);
     }
+}
+
+QString PreviewWindow::refusalText(const QString &message) const
+{
+    const QString text = QStringLiteral("Could not load %1").arg(QFileInfo(m_file).fileName());
+    return message.isEmpty() ? text : text + QStringLiteral(": ") + message;
 }
 
 void PreviewWindow::setStatus(const QString &text)

@@ -93,6 +93,8 @@ private:
     void onViewFrame(QOpenGLWidget *view);
     bool viewShows(QOpenGLWidget *view) const;
     void viewerDrawn();
+    // The status line's one wording for a file not shown, with the viewer's message if any.
+    QString refusalText(const QString &message) const;
     void dropPicture();
     void deleteLeavingViewer();
     void followScreen(QScreen *screen);
@@ -108,6 +110,7 @@ private:
     QPointer<ViewerBase> m_viewer;
     int m_viewCount = -1;            // the viewer's 3D views; -1 until loadImpl has made them
     bool m_loadAnswered = false;     // the viewer sent its load state
+    bool m_loadSucceeded = false;    // ... and it said the file is being shown
     bool m_outcomeReported = false;  // a failure or a message, shown in place of the model
     bool m_firstFrameDeferred = false; // the viewer's first frame under a held picture waited a turn
     // How far the viewer is: nothing drawn yet, drawn under the held picture, on screen.

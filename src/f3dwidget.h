@@ -176,6 +176,8 @@ private:
     void failLoad(const QString &message);
     void clearLoadState();
     bool reloadScene(const Step &apply, const Step &restore, const char *what);
+    // Adds the scene again as it is, the camera where it was.
+    void reAddKeepingCamera(const char *what);
     void emitAnimationState();
 
     // Guarded loading: the guard process reads the file first.

@@ -7,12 +7,15 @@
 #include "librarycall.h"
 #include "viewmode.h"
 
+#include <f3d/camera.h>
 #include <f3d/engine.h>
 #include <f3d/options.h>
 #include <f3d/types.h>
+#include <f3d/window.h>
 
 #include <QDebug>
 
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -193,9 +196,24 @@ void F3DWidget::setOption(const QString &name, const QString &value)
         recordBackground(value);
     if (!m_engine)
         return;
+    const QString checkerboard = QStringLiteral("model.checkerboard.enable");
+    const bool checkerboardWasOn = name == checkerboard && getOption(checkerboard).toBool();
     const bool set = librarycall::attempt(
         [&] { m_engine->getOptions().setAsString(name.toStdString(), value.toStdString()); },
         [&](const char *) { qDebug() << "[SolidPane]" << "Error setting option" << name << value; });
-    if (set)
-        requestRender();
+    if (!set)
+        return;
+    // The library leaves its checkerboard on a textured model when the option
+    // goes off; only a model added afresh has its own textures again.
+    if (checkerboardWasOn && !getOption(checkerboard).toBool())
+        reAddKeepingCamera("switching the checkerboard off");
+    requestRender();
+}
+
+void F3DWidget::reAddKeepingCamera(const char *what)
+{
+    std::optional<f3d::camera_state_t> view;
+    librarycall::attempt([&] { view = m_engine->getWindow().getCamera().getState(); });
+    if (reloadScene([] {}, [] {}, what) && view)
+        librarycall::attempt([&] { m_engine->getWindow().getCamera().setState(*view); });
 }

@@ -307,6 +307,13 @@ void SidebarWnd::syncControls(const State &state)
     ui.checkBox_inspect_checkerboard->setChecked(state.checkerboard);
     ui.checkBox_inspect_normals->setChecked(state.normalGlyphs);
     ui.checkBox_camera_orthographic->setChecked(state.orthographic);
+    // The library projects a camera of the file as the file says, whatever the option.
+    const bool fileCamera = state.cameraIndex >= 0;
+    ui.checkBox_camera_orthographic->setEnabled(!fileCamera);
+    ui.checkBox_camera_orthographic->setToolTip(
+        fileCamera ? QStringLiteral("A camera of the file keeps the projection the file gives it; "
+                                    "choose Default to switch to orthographic")
+                   : QString());
 
     ui.comboBox_camera_up->setCurrentIndex(viewmode::indexOf(viewmode::upDirections, state.upDirection));
     updateCameraAxisLabels(state.upDirection);

@@ -9,6 +9,7 @@
 #include "sidebarwnd.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QSettings>
 #include <QTimer>
 
@@ -183,6 +184,7 @@ void SolidPane::onLoadFinished()
     if (!arguments.isEmpty())
         m_overriddenKeys = displaysettings::keysForOptions(m_f3dWidget->applyOptions(arguments));
     m_loaded = true;
+    m_loadFailed = false;
     // Back after a failed load that a new context retried.
     m_sidebar->setEnabled(true);
     if (m_sidebarButton && m_toolLayout)
@@ -212,7 +214,16 @@ void SolidPane::syncSidebar(bool save)
         return;
     F3DWidget &view = *m_f3dWidget;
     qDebug() << "[SolidPane]" << "syncSidebar" << m_f3dWidget;
-    const auto option = [&view](const char *name) { return view.getOption(QString::fromLatin1(name)); };
+    // Until the model is in, the engine holds none of the choices: the sidebar
+    // shows the stored ones that the load will apply.
+    QHash<QString, QString> pending;
+    if (!m_loaded && m_settings)
+        for (const auto &[name, value] : displaysettings::valuesAtLoad(*m_settings))
+            pending.insert(name, value);
+    const auto option = [&view, &pending](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        return pending.contains(key) ? QVariant(pending.value(key)) : view.getOption(key);
+    };
 
     State state;
     for (const auto &[field, name] : flagFields)

@@ -5,7 +5,7 @@
 #include "fixtures.h"
 #include "guardfixture.h"
 #include "loadedview.h"
-#include "screenpixels.h"
+#include "screengrab.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

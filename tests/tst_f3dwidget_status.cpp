@@ -10,7 +10,7 @@
 #include "loadedview.h"
 #include "loadrefusal.h"
 #include "previewtheme.h"
-#include "screenpixels.h"
+#include "screengrab.h"
 #include "statuspanel.h"
 #include "themerows.h"
 

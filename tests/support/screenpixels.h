@@ -1,29 +1,16 @@
-// What the screen shows of a widget, and what the tests count in such a
-// picture: its most frequent colour (a view's background fills most of a
-// window), the box around what is not background.
+// What the tests count in a picture of the screen: its most frequent colour
+// (a view's background fills most of a window), the box around what is not
+// background. screengrab.h takes such a picture of a widget.
 #pragma once
 
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
 #include <QRect>
-#include <QScreen>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstdlib>
 
 namespace screenpixels {
-
-// The widget's pixels as the screen shows them.
-inline QImage onScreen(QWidget *widget)
-{
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
 
 // The largest difference of one channel.
 inline int distance(QRgb a, QRgb b)
