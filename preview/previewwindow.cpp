@@ -40,6 +40,8 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
     m_status = new QLabel(this);
     m_status->setContentsMargins(6, 2, 6, 2);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long refusal is cut at the window's edge rather than widening the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_status);
 
     // Above the content area, as the last child.
