@@ -178,6 +178,9 @@ private:
     bool reloadScene(const Step &apply, const Step &restore, const char *what);
     // Adds the scene again as it is, the camera where it was.
     void reAddKeepingCamera(const char *what);
+    // What a change of option `name` from `before` to `after` needs a fresh
+    // add of the scene for (a phrase for the log), or null.
+    static const char *reAddFor(const QString &name, const QVariant &before, const QVariant &after);
     void emitAnimationState();
 
     // Guarded loading: the guard process reads the file first.

@@ -83,6 +83,7 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
     const QString cameraKey = QStringLiteral("scene.camera.index");
     QString pendingUp;
     std::optional<int> pendingCamera;
+    const char *reAdd = nullptr;
 
     for (const auto &[key, value] : parseArgPairs(args)) {
         const auto refuse = [&key = key, &value = value] {
@@ -111,7 +112,10 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
                     const std::string name = key.toStdString();
                     const QString text =
                         f3dlib::isBoolType(options.getType(name)) ? normalizeBoolText(value) : value;
+                    const QVariant before = getOption(key);
                     options.setAsString(name, text.toStdString());
+                    if (const char *what = reAddFor(key, before, getOption(key)))
+                        reAdd = what;
                     if (key == QLatin1String("scene.force_reader")) {
                         m_forceReader.reset();
                         if (options.hasValue(name))
@@ -154,6 +158,8 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
     } else if (cameraChanges) {
         if (setCameraIndex(*pendingCamera))
             applied.insert(cameraKey);
+    } else if (reAdd) {
+        reAddKeepingCamera(reAdd);
     }
 
     requestRender();
@@ -196,18 +202,38 @@ void F3DWidget::setOption(const QString &name, const QString &value)
         recordBackground(value);
     if (!m_engine)
         return;
-    const QString checkerboard = QStringLiteral("model.checkerboard.enable");
-    const bool checkerboardWasOn = name == checkerboard && getOption(checkerboard).toBool();
+    const QVariant before = getOption(name);
     const bool set = librarycall::attempt(
         [&] { m_engine->getOptions().setAsString(name.toStdString(), value.toStdString()); },
         [&](const char *) { qDebug() << "[SolidPane]" << "Error setting option" << name << value; });
     if (!set)
         return;
-    // The library leaves its checkerboard on a textured model when the option
-    // goes off; only a model added afresh has its own textures again.
-    if (checkerboardWasOn && !getOption(checkerboard).toBool())
-        reAddKeepingCamera("switching the checkerboard off");
+    if (const char *what = reAddFor(name, before, getOption(name)))
+        reAddKeepingCamera(what);
     requestRender();
+}
+
+const char *F3DWidget::reAddFor(const QString &name, const QVariant &before, const QVariant &after)
+{
+    // Changes the library does not show on a model already added: its
+    // checkerboard stays on a textured model when switched off, and normal
+    // glyphs switched on do not appear while the grid is shown.
+    static const struct
+    {
+        const char *option;
+        bool reAddWhenOn;
+        bool reAddWhenOff;
+        const char *what;
+    } changes[] = {
+        {"model.checkerboard.enable", false, true, "switching the checkerboard off"},
+        {"model.normal_glyphs.enable", true, true, "switching normal glyphs"},
+    };
+    if (before.toBool() == after.toBool())
+        return nullptr;
+    for (const auto &change : changes)
+        if (name == QLatin1String(change.option) && (after.toBool() ? change.reAddWhenOn : change.reAddWhenOff))
+            return change.what;
+    return nullptr;
 }
 
 void F3DWidget::reAddKeepingCamera(const char *what)

@@ -7,8 +7,10 @@
 #include "f3dwidget.h"
 #include "host/viewoptions.h"
 #include "sidebarwnd.h"
+#include "viewmode.h"
 
 #include <QDebug>
+#include <QFileInfo>
 #include <QHash>
 #include <QSettings>
 #include <QTimer>
@@ -231,6 +233,7 @@ void SolidPane::syncSidebar(bool save)
     for (const auto &[field, name] : textFields)
         state.*field = option(name).toString();
     state.volumeFile = view.isVolumeFile();
+    state.vertexNormals = viewmode::mayHaveVertexNormals(QFileInfo(options() ? options()->path() : QString()).suffix());
     state.hasAnimation = view.hasAnimation();
     state.animationPlaying = view.isAnimationRunning();
     state.animationLoop = view.isAnimationLoopEnabled();

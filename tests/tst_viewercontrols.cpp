@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QOpenGLWidget>
 #include <QPushButton>
 #include <QSettings>
@@ -21,12 +22,18 @@
 
 namespace {
 
-// Waits until the view has drawn its model and then painted nothing for a while.
+// Waits until the view has painted nothing for a while; false when it keeps
+// painting (a model that plays) for ten seconds.
 bool settled(QOpenGLWidget *view)
 {
     QSignalSpy frames(view, &QOpenGLWidget::frameSwapped);
-    while (frames.wait(400))
+    QElapsedTimer clock;
+    clock.start();
+    while (frames.wait(400)) {
         frames.clear();
+        if (clock.hasExpired(10000))
+            return false;
+    }
     return true;
 }
 
@@ -56,18 +63,21 @@ private slots:
     void switchedOffTakesItsEffectBack();
     void resetViewOptionsKeepsTheCamera();
     void orthographicWithACameraOfTheFile();
+    void normalGlyphsShowWhereThereAreNormals_data();
+    void normalGlyphsShowWhereThereAreNormals();
+    void normalGlyphsFromTheArguments();
     void sidebarWhileTheFileIsRead();
 
 private:
     // A viewer of `file` in the shown host window, its model drawn.
-    std::unique_ptr<HostedViewer> shown(const QString &file);
+    std::unique_ptr<HostedViewer> shown(const QString &file, const QStringList &pluginArgs = {});
     QImage picture() const { return screenpixels::onScreen(m_hosted->view()); }
     template <typename T> T *control(const char *name) const { return m_hosted->viewer()->findChild<T *>(name); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<PluginHost> m_host;
     std::unique_ptr<HostedViewer> m_hosted;
-    QString m_textured, m_cube, m_cameras;
+    QString m_textured, m_cube, m_cameras, m_stl, m_sphere;
 };
 
 void TestViewerControls::initTestCase()
@@ -76,6 +86,8 @@ void TestViewerControls::initTestCase()
     m_textured = fixtures::writeTexturedGltf(m_dir.filePath("square.gltf"));
     m_cube = fixtures::writeSixColourBoxGltf(m_dir.filePath("cube.gltf"));
     m_cameras = fixtures::writeGltfWithCameras(m_dir.filePath("cameras.gltf"));
+    m_stl = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
+    m_sphere = fixtures::writeSphereGltf(m_dir.filePath("sphere.gltf"));
     m_host = std::make_unique<PluginHost>(SOLIDPANE_PLUGIN, m_dir.filePath("plugin"));
     QVERIFY2(m_host->factory(), qPrintable(m_host->error()));
     QVERIFY(m_host->show());
@@ -87,9 +99,9 @@ void TestViewerControls::init()
     QFile::remove(m_host->iniPath());
 }
 
-std::unique_ptr<HostedViewer> TestViewerControls::shown(const QString &file)
+std::unique_ptr<HostedViewer> TestViewerControls::shown(const QString &file, const QStringList &pluginArgs)
 {
-    auto hosted = std::make_unique<HostedViewer>(*m_host, file);
+    auto hosted = std::make_unique<HostedViewer>(*m_host, file, pluginArgs);
     if (!hosted->view() || hosted->loadState() != ViewerBase::LoadSucceeded)
         return nullptr;
     FrameWatch frames(hosted->view());
@@ -168,6 +180,46 @@ void TestViewerControls::orthographicWithACameraOfTheFile()
     orthographic->click();
     QVERIFY(settled(m_hosted->view()));
     QVERIFY(differingPixels(perspective, picture()) > 100);
+}
+
+void TestViewerControls::normalGlyphsShowWhereThereAreNormals_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("normals"); // the file gives its vertices normals
+    QTest::newRow("glTF with normals") << "gltf" << true;
+    QTest::newRow("STL, facets only") << "stl" << false;
+}
+
+void TestViewerControls::normalGlyphsFromTheArguments()
+{
+    m_hosted = shown(m_sphere);
+    QVERIFY(m_hosted);
+    const QImage plain = picture();
+    m_hosted.reset();
+    m_hosted = shown(m_sphere, {"--model.normal_glyphs.enable=1"});
+    QVERIFY(m_hosted);
+    QVERIFY(control<QCheckBox>("checkBox_inspect_normals")->isChecked());
+    QVERIFY2(differingPixels(plain, picture()) > 500, qPrintable(QString::number(differingPixels(plain, picture()))));
+}
+
+void TestViewerControls::normalGlyphsShowWhereThereAreNormals()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, normals);
+    m_hosted = shown(model == "gltf" ? m_sphere : m_stl);
+    QVERIFY(m_hosted);
+    auto *glyphs = control<QCheckBox>("checkBox_inspect_normals");
+    QVERIFY(glyphs);
+    if (!normals) {
+        QVERIFY(!glyphs->isEnabled());
+        QVERIFY2(glyphs->toolTip().contains("normals"), qPrintable(glyphs->toolTip()));
+        return;
+    }
+    QVERIFY(glyphs->isEnabled());
+    const QImage before = picture();
+    glyphs->click();
+    QVERIFY(settled(m_hosted->view()));
+    QVERIFY2(differingPixels(before, picture()) > 500, qPrintable(QString::number(differingPixels(before, picture()))));
 }
 
 void TestViewerControls::sidebarWhileTheFileIsRead()

@@ -543,6 +543,39 @@ QString writeSixColourBoxGltf(const QString &path, const QVector3D &half)
     return writeGltf(path, document, buffer);
 }
 
+QString writeSphereGltf(const QString &path)
+{
+    constexpr int rings = 16, segments = 32;
+    QVector<float> positions;
+    for (int ring = 0; ring <= rings; ++ring) {
+        const double theta = M_PI * ring / rings;
+        for (int segment = 0; segment <= segments; ++segment) {
+            const double phi = 2 * M_PI * segment / segments;
+            positions << float(std::sin(theta) * std::cos(phi)) << float(std::cos(theta))
+                      << float(std::sin(theta) * std::sin(phi));
+        }
+    }
+    QVector<quint16> indices;
+    for (int ring = 0; ring < rings; ++ring)
+        for (int segment = 0; segment < segments; ++segment) {
+            const quint16 a = quint16(ring * (segments + 1) + segment), b = quint16(a + segments + 1);
+            indices << a << b << quint16(a + 1) << quint16(a + 1) << b << quint16(b + 1);
+        }
+    GltfBuffer buffer;
+    const int count = int(positions.size() / 3);
+    // On the unit sphere a vertex's normal is its position.
+    const int position = buffer.addFloats(positions, "VEC3", count, numbers({-1, -1, -1}), numbers({1, 1, 1}));
+    const int normal = buffer.addFloats(positions, "VEC3", count);
+    const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}}},
+                                {"indices", buffer.addIndices(indices)}};
+    QJsonObject document{
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Sphere"}, {"mesh", 0}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Sphere"}, {"primitives", QJsonArray{primitive}}}}},
+    };
+    return writeGltf(path, document, buffer);
+}
+
 QString writeObjCube(const QString &path)
 {
     QByteArray text = "# cube\n";

@@ -52,6 +52,10 @@ extern const BoxFace sixColourFaces[6];
 // `sixColourFaces`, each face its own primitive with flat normals.
 QString writeSixColourBoxGltf(const QString &path, const QVector3D &half = QVector3D(1, 1, 1));
 
+// glTF 2.0, self-contained: the unit sphere of 16 x 32 quads (as triangles),
+// each vertex with its normal.
+QString writeSphereGltf(const QString &path);
+
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);
 
