@@ -14,6 +14,7 @@
 #include "previewbrowser.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
+#include "screenscale.h"
 #include "sequencerun.h"
 
 #include <QApplication>
@@ -247,6 +248,7 @@ int main(int argc, char **argv)
     // command line being this program's.
     int qtArgc = 1;
     char *qtArgv[] = {argv[0], nullptr};
+    screenscale::takeOverFromQt();
     QApplication app(qtArgc, qtArgv);
     // A user in a terminal wants the file shown and the refusals; the
     // plugin's log lines only when asked for.

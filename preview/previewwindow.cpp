@@ -5,6 +5,7 @@
 #include "heldpicture.h"
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
+#include "screenscale.h"
 
 #include <QBoxLayout>
 #include <QDropEvent>
@@ -263,7 +264,9 @@ ViewerBase *PreviewWindow::viewer() const
 
 QSize PreviewWindow::sizeForContent(const QSize &content) const
 {
-    return QSize(content.width(), content.height() + m_toolBar->sizeHint().height() + m_status->sizeHint().height());
+    const QSize wanted(content.width(), content.height() + m_toolBar->sizeHint().height() + m_status->sizeHint().height());
+    const QScreen *shownOn = screen();
+    return shownOn ? wanted.boundedTo(shownOn->availableGeometry().size()) : wanted;
 }
 
 QString PreviewWindow::statusText() const
@@ -286,7 +289,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
     record->suffix = info.suffix().toLower();
     record->fileSize = info.size();
     record->theme = theme;
-    record->dpr = dpr > 0 ? dpr : devicePixelRatioF();
+    record->dpr = dpr > 0 ? dpr : screenscale::ratioOf(this);
     if (!pluginArgs.isEmpty())
         record->properties.insert(QStringLiteral("plugin_cmd"), pluginArgs);
     if (!adjacentFiles.isEmpty())
@@ -384,7 +387,7 @@ void PreviewWindow::forwardScreenRatio()
 {
     if (!m_viewer || !m_options || !windowHandle())
         return;
-    const double ratio = windowHandle()->devicePixelRatio();
+    const double ratio = screenscale::ratioOf(this);
     if (qFuzzyCompare(ratio, m_options->record()->dpr))
         return;
     m_options->record()->dpr = ratio;

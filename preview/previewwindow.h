@@ -40,7 +40,8 @@ public:
     QWidget *viewerParent() const;
 
     // Takes the viewer over and starts its loading; sigCommand load states
-    // arrive as loadFinished. A `dpr` not above 0 stands for the screen's ratio.
+    // arrive as loadFinished. A `dpr` not above 0 stands for the screen's ratio
+    // (screenscale::ratioOf).
     // `adjacentFiles`, the files a step goes to next (the next first), go
     // into the option record as "adjacent_files" so the viewer may judge them
     // ahead; none leaves the key out.
@@ -61,7 +62,8 @@ public:
     void holdPicture(int capMs);
     // Whether an earlier viewer's picture stands over the content area.
     bool holdsPicture() const;
-    // The window size that gives the content area `content`.
+    // The window size that gives the content area `content`, at most the
+    // screen's available area.
     QSize sizeForContent(const QSize &content) const;
     QString statusText() const;
     void setStatus(const QString &text);
