@@ -1,5 +1,7 @@
 #include "gltfwriter.h"
 
+#include <cmath>
+
 #include <QFile>
 #include <QJsonDocument>
 
@@ -39,6 +41,12 @@ int Buffer::addAccessor(const char *bytes, int size, ComponentType component, co
         accessor["max"] = max;
     m_accessors.append(accessor);
     return int(m_accessors.size() - 1);
+}
+
+double linearFromSrgb(int channel)
+{
+    const double c = channel / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
 QJsonArray numbers(std::initializer_list<double> values)

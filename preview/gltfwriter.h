@@ -40,6 +40,9 @@ private:
 // A JSON array of numbers.
 QJsonArray numbers(std::initializer_list<double> values);
 
+// The linear value of an sRGB channel (0-255): glTF gives colours linear.
+double linearFromSrgb(int channel);
+
 // Writes `document` with its asset record, its one scene and `buffer` to
 // `path`; answers the path, or an empty text when the file could not be written.
 QString write(const QString &path, QJsonObject document, const Buffer &buffer, const QString &generator);

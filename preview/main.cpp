@@ -14,6 +14,7 @@
 #include "previewbrowser.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
+#include "screenscale.h"
 #include "sequencerun.h"
 
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+
+#include <optional>
 
 namespace {
 
@@ -82,16 +85,11 @@ QString readArguments(int argc, char **argv, QStringList *arguments)
 }
 #endif
 
-} // namespace
-
-int main(int argc, char **argv)
+// Reads the command line before the GUI starts, so that --help and its errors
+// need no display. Answers the status to end with when there is nothing more
+// to do (help shown, or an error).
+std::optional<int> readCommandLine(int argc, char **argv, PreviewArgs *args)
 {
-    // From the start: Qt logs as it starts up.
-    commandline::installLog(false);
-    shownLog = qInstallMessageHandler(hostLog);
-
-    // The command line is read before the GUI starts, so that --help and its
-    // errors need no display.
     PreviewArgsResult parsed;
     QStringList arguments;
 #ifndef Q_OS_WIN
@@ -112,102 +110,103 @@ int main(int argc, char **argv)
     }
     if (!parsed.error.isEmpty())
         return fail(parsed.error + QStringLiteral(" (see --help)"), 2);
-    const PreviewArgs &args = parsed.args;
+    *args = parsed.args;
+    return std::nullopt;
+}
 
-    // QApplication takes options of its own from the command line (--plugin
-    // among them, as its -plugin): it gets the program's name alone, the
-    // command line being this program's.
-    int qtArgc = 1;
-    char *qtArgv[] = {argv[0], nullptr};
-    QApplication app(qtArgc, qtArgv);
-    // A user in a terminal wants the file shown and the refusals; the
-    // plugin's log lines only when asked for.
-    if (args.verbose) {
-        commandline::installLog(true);
-        shownLog = qInstallMessageHandler(hostLog);
-    }
+// The plugin file to use, or an empty text with `error` naming the fix.
+QString pluginPathFor(const PreviewArgs &args, QString *error)
+{
+    const QString path = choosePluginPath(args.plugin, QApplication::applicationDirPath());
+    if (path.isEmpty())
+        *error = QStringLiteral("no plugin file %1 in %2 below %3: give its path with --plugin")
+                     .arg(pluginfolder::pluginFileName(), pluginfolder::candidates().join(QStringLiteral(", ")),
+                          QApplication::applicationDirPath());
+    return path;
+}
 
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication::setPalette(previewtheme::palette(args.theme));
-
-    if (!args.file.isEmpty() && !args.each && !QFileInfo::exists(args.file))
-        return fail(QStringLiteral("no such file: %1").arg(bytenames::shown(args.file)));
-
-    const QString pluginPath = choosePluginPath(args.plugin, QApplication::applicationDirPath());
-    if (pluginPath.isEmpty())
-        return fail(QStringLiteral("no plugin file %1 in %2 below %3: give its path with --plugin")
-                        .arg(pluginfolder::pluginFileName(), pluginfolder::candidates().join(QStringLiteral(", ")),
-                             QApplication::applicationDirPath()));
-    PluginFile plugin(pluginPath);
-    QString error;
-    if (!plugin.readMetadata(&error))
-        return fail(error);
-
-    // The file of the screenshot: FILE, or the first file of FOLDER. In the
-    // window the browser lists a folder itself.
+// The file a window or a screenshot starts with: FILE, or for a screenshot the
+// first file of FOLDER (in the window the browser lists a folder itself).
+// Empty with `error` when the plugin would not preview it.
+QString startFile(const PreviewArgs &args, const PluginFile &plugin, QString *error)
+{
     QString file = args.file;
-    if (!args.each && !args.screenshot.isEmpty() && QFileInfo(file).isDir()) {
+    if (!args.screenshot.isEmpty() && QFileInfo(file).isDir()) {
         const folderbrowse::Listing listing = folderbrowse::listingFor(file, plugin.formats());
-        if (listing.index < 0)
-            return fail(QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
-                            .arg(bytenames::shown(file), plugin.name(),
-                                 plugin.formats().join(QStringLiteral(", "))));
+        if (listing.index < 0) {
+            *error = QStringLiteral("no file in %1 that the plugin \"%2\" previews; its formats are: %3")
+                         .arg(bytenames::shown(file), plugin.name(), plugin.formats().join(QStringLiteral(", ")));
+            return QString();
+        }
         file = listing.files[listing.index];
     }
-    if (!args.each && !file.isEmpty() && !QFileInfo(file).isDir()) {
-        const QString refusal = refusalOf(plugin, file);
-        if (!refusal.isEmpty())
-            return fail(refusal);
-    }
-    ViewerPluginInterface *factory = plugin.factory(&error);
-    if (!factory)
-        return fail(error);
+    if (!file.isEmpty() && !QFileInfo(file).isDir())
+        *error = refusalOf(plugin, file);
+    return error->isEmpty() ? file : QString();
+}
 
-    PreviewWindow window;
-    if (args.each) {
-        window.setWindowTitle(folderbrowse::windowTitle(QString(), -1, 0));
-        window.resize(args.size.isValid() ? args.size : QSize(800, 600));
-        QTextStream out(stdout);
-        return sequencerun::run(window, *factory, plugin, args, out);
-    }
-    if (args.screenshot.isEmpty()) {
-        QTextStream out(stdout), err(stderr);
-        PreviewBrowser browser(window, *factory, plugin, {args.theme, args.dpr, args.pluginArgs, args.size}, out,
-                               err);
-        // The window is up while the folder is listed; with no file yet it
-        // waits for one to be dropped or opened.
-        window.resize(args.size.isValid() ? args.size : QSize(800, 600));
-        window.show();
-        if (!args.file.isEmpty())
-            browser.open(args.file);
-        return app.exec();
-    }
+// --each: every file one after another in one viewer window, a row each.
+int runSequence(PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile &plugin,
+                const PreviewArgs &args)
+{
+    window.setWindowTitle(folderbrowse::windowTitle(QString(), -1, 0));
+    window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+    QTextStream out(stdout);
+    return sequencerun::run(window, factory, plugin, args, out);
+}
 
+// The window: one file or a folder to step through, or none yet.
+int runWindow(QApplication &app, PreviewWindow &window, ViewerPluginInterface &factory, const PluginFile &plugin,
+              const PreviewArgs &args)
+{
+    QTextStream out(stdout), err(stderr);
+    PreviewBrowser browser(window, factory, plugin, {args.theme, args.dpr, args.pluginArgs, args.size}, out, err);
+    // The window is up while the folder is listed; with no file yet it
+    // waits for one to be dropped or opened.
+    window.resize(args.size.isValid() ? args.size : QSize(800, 600));
+    window.show();
+    if (!args.file.isEmpty())
+        browser.open(args.file);
+    return app.exec();
+}
+
+// Hosts a viewer of `file` and waits for its load state; an error text when
+// the viewer did not load it cleanly.
+QString loadForScreenshot(PreviewWindow &window, ViewerPluginInterface &factory, const QString &file,
+                          const PreviewArgs &args, ViewerBase **viewer)
+{
     window.setWindowTitle(folderbrowse::windowTitle(file, 0, 1));
-    ViewerBase *viewer = factory->createViewer(window.viewerParent());
-    if (!viewer)
-        return fail(QStringLiteral("the plugin made no viewer"));
+    *viewer = factory.createViewer(window.viewerParent());
+    if (!*viewer)
+        return QStringLiteral("the plugin made no viewer");
 
     bool loaded = false;
     QStringList messages;
-    QObject::connect(&window, &PreviewWindow::loadFinished, [&loaded](bool ok) { loaded = ok; });
-    QObject::connect(&window, &PreviewWindow::messageShown, [&messages](const QString &text) { messages << text; });
-    window.hostViewer(viewer, file, args.theme, args.dpr, args.pluginArgs);
-    if (args.size.isValid())
-        window.resize(args.size);
-    else
-        window.resize(window.sizeForContent(viewer->getContentSize()));
+    const QMetaObject::Connection onLoad =
+        QObject::connect(&window, &PreviewWindow::loadFinished, [&loaded](bool ok) { loaded = ok; });
+    const QMetaObject::Connection onMessage = QObject::connect(
+        &window, &PreviewWindow::messageShown, [&messages](const QString &text) { messages << text; });
+    window.hostViewer(*viewer, file, args.theme, args.dpr, args.pluginArgs);
+    QObject::disconnect(onLoad);
+    QObject::disconnect(onMessage);
+    window.resize(args.size.isValid() ? args.size : window.sizeForContent((*viewer)->getContentSize()));
 
-    const auto loadError = [&] {
-        QString text = QStringLiteral("could not load %1").arg(bytenames::shown(file));
-        if (!messages.isEmpty())
-            text += QStringLiteral(": ") + messages.join(QStringLiteral("; "));
-        return text;
-    };
+    const QString reported = messages.join(QStringLiteral("; "));
     if (!loaded)
-        return fail(loadError());
-    if (!messages.isEmpty())
-        return fail(QStringLiteral("the viewer reported \"%1\" while loading").arg(messages.join(QStringLiteral("; "))));
+        return QStringLiteral("could not load %1").arg(bytenames::shown(file))
+            + (reported.isEmpty() ? QString() : QStringLiteral(": ") + reported);
+    if (!reported.isEmpty())
+        return QStringLiteral("the viewer reported \"%1\" while loading").arg(reported);
+    return QString();
+}
+
+// --screenshot: the first frame with content, written as PNG.
+int runScreenshot(QApplication &app, PreviewWindow &window, ViewerPluginInterface &factory, const QString &file,
+                  const PreviewArgs &args)
+{
+    ViewerBase *viewer = nullptr;
+    if (const QString error = loadForScreenshot(window, factory, file, args, &viewer); !error.isEmpty())
+        return fail(error);
 
     FrameCapture capture(&window, viewer, args.timeoutSeconds * 1000);
     int status = 0;
@@ -230,4 +229,56 @@ int main(int argc, char **argv)
     capture.start();
     app.exec();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // From the start: Qt logs as it starts up.
+    commandline::installLog(false);
+    shownLog = qInstallMessageHandler(hostLog);
+
+    PreviewArgs args;
+    if (const std::optional<int> status = readCommandLine(argc, argv, &args))
+        return *status;
+
+    // QApplication takes options of its own from the command line (--plugin
+    // among them, as its -plugin): it gets the program's name alone, the
+    // command line being this program's.
+    int qtArgc = 1;
+    char *qtArgv[] = {argv[0], nullptr};
+    screenscale::takeOverFromQt();
+    QApplication app(qtArgc, qtArgv);
+    // A user in a terminal wants the file shown and the refusals; the
+    // plugin's log lines only when asked for.
+    if (args.verbose) {
+        commandline::installLog(true);
+        shownLog = qInstallMessageHandler(hostLog);
+    }
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setPalette(previewtheme::palette(args.theme));
+
+    if (!args.file.isEmpty() && !args.each && !QFileInfo::exists(args.file))
+        return fail(QStringLiteral("no such file: %1").arg(bytenames::shown(args.file)));
+    QString error;
+    const QString pluginPath = pluginPathFor(args, &error);
+    if (pluginPath.isEmpty())
+        return fail(error);
+    PluginFile plugin(pluginPath);
+    if (!plugin.readMetadata(&error))
+        return fail(error);
+    const QString file = args.each ? QString() : startFile(args, plugin, &error);
+    if (!error.isEmpty())
+        return fail(error);
+    ViewerPluginInterface *factory = plugin.factory(&error);
+    if (!factory)
+        return fail(error);
+
+    PreviewWindow window;
+    if (args.each)
+        return runSequence(window, *factory, plugin, args);
+    if (args.screenshot.isEmpty())
+        return runWindow(app, window, *factory, plugin, args);
+    return runScreenshot(app, window, *factory, file, args);
 }

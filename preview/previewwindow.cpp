@@ -5,6 +5,7 @@
 #include "heldpicture.h"
 #include "host/viewerbase.h"
 #include "host/viewoptions.h"
+#include "screenscale.h"
 
 #include <QBoxLayout>
 #include <QDropEvent>
@@ -40,6 +41,8 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent)
     m_status = new QLabel(this);
     m_status->setContentsMargins(6, 2, 6, 2);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long refusal is cut at the window's edge rather than widening the window.
+    m_status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(m_status);
 
     // Above the content area, as the last child.
@@ -209,6 +212,8 @@ bool PreviewWindow::viewShows(QOpenGLWidget *view) const
 void PreviewWindow::viewerDrawn()
 {
     dropPicture();
+    if (m_drawn != Drawn::Framed && m_loadSucceeded && !m_outcomeReported)
+        setStatus(QStringLiteral("Loaded %1").arg(QFileInfo(m_file).fileName()));
     m_drawn = Drawn::Framed;
     emit viewerFramed();
     // Not from inside the frame that showed the next viewer.
@@ -259,7 +264,9 @@ ViewerBase *PreviewWindow::viewer() const
 
 QSize PreviewWindow::sizeForContent(const QSize &content) const
 {
-    return QSize(content.width(), content.height() + m_toolBar->sizeHint().height() + m_status->sizeHint().height());
+    const QSize wanted(content.width(), content.height() + m_toolBar->sizeHint().height() + m_status->sizeHint().height());
+    const QScreen *shownOn = screen();
+    return shownOn ? wanted.boundedTo(shownOn->availableGeometry().size()) : wanted;
 }
 
 QString PreviewWindow::statusText() const
@@ -272,7 +279,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 {
     m_viewer = viewer;
     m_viewCount = -1;
-    m_loadAnswered = m_outcomeReported = m_firstFrameDeferred = false;
+    m_loadAnswered = m_loadSucceeded = m_outcomeReported = m_firstFrameDeferred = false;
     m_drawn = Drawn::Nothing;
     m_file = file;
     m_options = std::make_unique<ViewOptions>();
@@ -282,7 +289,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
     record->suffix = info.suffix().toLower();
     record->fileSize = info.size();
     record->theme = theme;
-    record->dpr = dpr > 0 ? dpr : devicePixelRatioF();
+    record->dpr = dpr > 0 ? dpr : screenscale::ratioOf(this);
     if (!pluginArgs.isEmpty())
         record->properties.insert(QStringLiteral("plugin_cmd"), pluginArgs);
     if (!adjacentFiles.isEmpty())
@@ -290,7 +297,7 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 
     connect(viewer, &ViewerBase::sigCommand, this, &PreviewWindow::onCommand);
     m_contentLayout->addWidget(viewer);
-    setStatus(QStringLiteral("Loading %1").arg(info.fileName()));
+    setStatus(QStringLiteral("Reading %1").arg(info.fileName()));
 
     ViewerBasePrivate *base = skimo::ViewerAccess::record(viewer);
     base->options = m_options.get();
@@ -313,21 +320,32 @@ void PreviewWindow::hostViewer(ViewerBase *viewer, const QString &file, previewt
 
 void PreviewWindow::onCommand(int type, const QVariant &data)
 {
-    const QString fileName = QFileInfo(m_file).fileName();
     if (type == ViewerBase::LoadState) {
+        // A load that succeeded has only begun: the file is read until the
+        // viewer shows its model or what it reports instead.
         const bool ok = data.toInt() == ViewerBase::LoadSucceeded;
-        setStatus(ok ? QStringLiteral("Loaded %1").arg(fileName) : QStringLiteral("Could not load %1").arg(fileName));
+        if (!ok)
+            setStatus(refusalText(QString()));
         m_loadAnswered = true;
+        m_loadSucceeded = ok;
         m_outcomeReported = m_outcomeReported || !ok;
         // Without a 3D view the widgets show the outcome as they paint.
         if (m_viewCount == 0 && m_drawn != Drawn::Framed)
             viewerDrawn();
         emit loadFinished(ok);
     } else if (type == ViewerBase::ShowMessage) {
+        const QString text = data.toString();
+        // What ends the reading in place of a model is its refusal.
+        setStatus(m_drawn == Drawn::Framed || m_outcomeReported ? text : refusalText(text));
         m_outcomeReported = true;
-        setStatus(data.toString());
-        emit messageShown(data.toString());
+        emit messageShown(text);
     }
+}
+
+QString PreviewWindow::refusalText(const QString &message) const
+{
+    const QString text = QStringLiteral("Could not load %1").arg(QFileInfo(m_file).fileName());
+    return message.isEmpty() ? text : text + QStringLiteral(": ") + message;
 }
 
 void PreviewWindow::setStatus(const QString &text)
@@ -369,7 +387,7 @@ void PreviewWindow::forwardScreenRatio()
 {
     if (!m_viewer || !m_options || !windowHandle())
         return;
-    const double ratio = windowHandle()->devicePixelRatio();
+    const double ratio = screenscale::ratioOf(this);
     if (qFuzzyCompare(ratio, m_options->record()->dpr))
         return;
     m_options->record()->dpr = ratio;

@@ -40,7 +40,8 @@ public:
     QWidget *viewerParent() const;
 
     // Takes the viewer over and starts its loading; sigCommand load states
-    // arrive as loadFinished. A `dpr` not above 0 stands for the screen's ratio.
+    // arrive as loadFinished. A `dpr` not above 0 stands for the screen's ratio
+    // (screenscale::ratioOf).
     // `adjacentFiles`, the files a step goes to next (the next first), go
     // into the option record as "adjacent_files" so the viewer may judge them
     // ahead; none leaves the key out.
@@ -61,7 +62,8 @@ public:
     void holdPicture(int capMs);
     // Whether an earlier viewer's picture stands over the content area.
     bool holdsPicture() const;
-    // The window size that gives the content area `content`.
+    // The window size that gives the content area `content`, at most the
+    // screen's available area.
     QSize sizeForContent(const QSize &content) const;
     QString statusText() const;
     void setStatus(const QString &text);
@@ -93,6 +95,8 @@ private:
     void onViewFrame(QOpenGLWidget *view);
     bool viewShows(QOpenGLWidget *view) const;
     void viewerDrawn();
+    // The status line's one wording for a file not shown, with the viewer's message if any.
+    QString refusalText(const QString &message) const;
     void dropPicture();
     void deleteLeavingViewer();
     void followScreen(QScreen *screen);
@@ -108,6 +112,7 @@ private:
     QPointer<ViewerBase> m_viewer;
     int m_viewCount = -1;            // the viewer's 3D views; -1 until loadImpl has made them
     bool m_loadAnswered = false;     // the viewer sent its load state
+    bool m_loadSucceeded = false;    // ... and it said the file is being shown
     bool m_outcomeReported = false;  // a failure or a message, shown in place of the model
     bool m_firstFrameDeferred = false; // the viewer's first frame under a held picture waited a turn
     // How far the viewer is: nothing drawn yet, drawn under the held picture, on screen.

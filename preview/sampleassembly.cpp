@@ -13,6 +13,7 @@
 
 namespace sampleassembly {
 
+using gltfwriter::linearFromSrgb;
 using gltfwriter::numbers;
 
 namespace {
@@ -164,12 +165,6 @@ const SampleMotion sampleMotions[] = {
     {"Arm", [](double t) { return 25 * std::sin(2 * M_PI * t / operateSeconds); }},
     {"Gear", [](double t) { return -180 * t; }},
 };
-
-double linearFromSrgb(int channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 // Adds one shape's vertices to `buffer` and answers its glTF primitive.
 QJsonObject shapePrimitive(gltfwriter::Buffer &buffer, const SampleShape &shape, int material)

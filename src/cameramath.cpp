@@ -13,11 +13,13 @@ struct Preset
     Axis viewUp;
 };
 
-// Row 0 is the fallback for any other key.
+// Row 0 is the fallback for any other key. Each view looks from the side it
+// is named after: Right from the model's right (its camera at +right, looking
+// along -right), Top from above, with the model's front at the bottom edge.
 const Preset presets[] = {
     {Qt::Key_1, Axis::Front, Axis::Up},      {Qt::Key_2, Axis::MinusFront, Axis::Up},
-    {Qt::Key_3, Axis::MinusRight, Axis::Up}, {Qt::Key_4, Axis::Right, Axis::Up},
-    {Qt::Key_5, Axis::Up, Axis::MinusFront}, {Qt::Key_6, Axis::MinusUp, Axis::Front},
+    {Qt::Key_3, Axis::Right, Axis::Up},      {Qt::Key_4, Axis::MinusRight, Axis::Up},
+    {Qt::Key_5, Axis::MinusUp, Axis::Front}, {Qt::Key_6, Axis::Up, Axis::MinusFront},
 };
 
 const Preset &presetFor(int key)

@@ -9,7 +9,7 @@ namespace defaultcamera {
 
 namespace {
 
-// Of the bounds' diagonal: a margin around the model.
+// The share of the view the model takes: a margin around it.
 constexpr double framing = 0.7;
 constexpr double turnDegrees = 45;
 
@@ -23,7 +23,9 @@ void apply(f3d::camera &camera, const QString &upDirection)
     state.focalPoint = f3d::point3_t{ 0, 0, 0 };
     state.viewUp = f3d::vector3_t{ basis.up.x(), basis.up.y(), basis.up.z() };
     camera.setState(state);
-    camera.resetToBounds(framing).azimuth(turnDegrees).elevation(cameramath::defaultElevation(upDirection));
+    // Turned first, framed after: the bounds reset fits the box as the turned
+    // view sees it, so no corner of it leaves the view at any aspect ratio.
+    camera.azimuth(turnDegrees).elevation(cameramath::defaultElevation(upDirection)).resetToBounds(framing);
     camera.setCurrentAsDefault();
 }
 

@@ -182,6 +182,11 @@ private:
     void clearLoadState();
     bool reloadScene(const Step &apply, const Step &restore, const char *what);
     void reloadChangedFile();
+    // Adds the scene again as it is, the camera where it was.
+    void reAddKeepingCamera(const char *what);
+    // What a change of option `name` from `before` to `after` needs a fresh
+    // add of the scene for (a phrase for the log), or null.
+    static const char *reAddFor(const QString &name, const QVariant &before, const QVariant &after);
     void emitAnimationState();
     void judgeAdjacentFilesAfterFrame();
 
@@ -195,8 +200,10 @@ private:
     void applyCameraIndex(int index);
 
     // Plugin arguments: the up direction (empty: none) and the scene camera
-    // they name, set after every other option.
-    void applySceneArguments(const QString &up, std::optional<int> camera, QSet<QString> &applied);
+    // they name, set after every other option; else, for `reAdd` (a phrase
+    // for the log, or null), the scene added again as it is.
+    void applySceneArguments(const QString &up, std::optional<int> camera, const char *reAdd,
+                             QSet<QString> &applied);
 
     // Interaction
     struct ActionOutcome;

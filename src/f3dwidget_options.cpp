@@ -7,9 +7,11 @@
 #include "librarycall.h"
 #include "viewmode.h"
 
+#include <f3d/camera.h>
 #include <f3d/engine.h>
 #include <f3d/options.h>
 #include <f3d/types.h>
+#include <f3d/window.h>
 
 #include <QDebug>
 
@@ -29,11 +31,13 @@ QString upDirectionFromText(const QString &text)
 const char *const upKey = "scene.up_direction";
 const char *const cameraKey = "scene.camera.index";
 
-// The up direction and the scene camera that arguments name.
+// The up direction and the scene camera that arguments name, and why the other
+// options they set need the scene added again (null: they do not).
 struct SceneArguments
 {
     QString up; // empty: none named
     std::optional<int> camera;
+    const char *reAdd = nullptr;
 };
 
 // Takes an up direction or camera index argument into `scene`; false when its
@@ -129,7 +133,10 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
                 if (key == QLatin1String(upKey) || key == QLatin1String(cameraKey))
                     return takeSceneArgument(key, value, scene) ? accept(value) : refuse();
                 f3d::options &options = m_engine->getOptions();
+                const QVariant before = getOption(key);
                 const QString text = setFromArgument(options, key, value);
+                if (const char *what = reAddFor(key, before, getOption(key)))
+                    scene.reAdd = what;
                 if (key == QLatin1String("scene.force_reader")) {
                     m_forceReader.reset();
                     if (options.hasValue("scene.force_reader"))
@@ -140,12 +147,13 @@ QSet<QString> F3DWidget::applyOptions(const QStringList &args)
             },
             [&](const char *) { refuse(); });
     }
-    applySceneArguments(scene.up, scene.camera, applied);
+    applySceneArguments(scene.up, scene.camera, scene.reAdd, applied);
     requestRender();
     return applied;
 }
 
-void F3DWidget::applySceneArguments(const QString &up, std::optional<int> camera, QSet<QString> &applied)
+void F3DWidget::applySceneArguments(const QString &up, std::optional<int> camera, const char *reAdd,
+                                    QSet<QString> &applied)
 {
     // Only what changes the scene is set; what it has already counts as applied.
     bool upChanges = false;
@@ -178,6 +186,8 @@ void F3DWidget::applySceneArguments(const QString &up, std::optional<int> camera
     } else if (cameraChanges) {
         if (setCameraIndex(*camera))
             applied.insert(cameraKey);
+    } else if (reAdd) {
+        reAddKeepingCamera(reAdd);
     }
 }
 
@@ -217,9 +227,44 @@ void F3DWidget::setOption(const QString &name, const QString &value)
         recordBackground(value);
     if (!m_engine)
         return;
+    const QVariant before = getOption(name);
     const bool set = librarycall::attempt(
         [&] { m_engine->getOptions().setAsString(name.toStdString(), value.toStdString()); },
         [&](const char *) { qDebug() << "[SolidPane]" << "Error setting option" << name << value; });
-    if (set)
-        requestRender();
+    if (!set)
+        return;
+    if (const char *what = reAddFor(name, before, getOption(name)))
+        reAddKeepingCamera(what);
+    requestRender();
+}
+
+const char *F3DWidget::reAddFor(const QString &name, const QVariant &before, const QVariant &after)
+{
+    // Changes the library does not show on a model already added: its
+    // checkerboard stays on a textured model when switched off, and normal
+    // glyphs switched on do not appear while the grid is shown.
+    static const struct
+    {
+        const char *option;
+        bool reAddWhenOn;
+        bool reAddWhenOff;
+        const char *what;
+    } changes[] = {
+        {"model.checkerboard.enable", false, true, "switching the checkerboard off"},
+        {"model.normal_glyphs.enable", true, true, "switching normal glyphs"},
+    };
+    if (before.toBool() == after.toBool())
+        return nullptr;
+    for (const auto &change : changes)
+        if (name == QLatin1String(change.option) && (after.toBool() ? change.reAddWhenOn : change.reAddWhenOff))
+            return change.what;
+    return nullptr;
+}
+
+void F3DWidget::reAddKeepingCamera(const char *what)
+{
+    std::optional<f3d::camera_state_t> view;
+    librarycall::attempt([&] { view = m_engine->getWindow().getCamera().getState(); });
+    if (reloadScene([] {}, [] {}, what) && view)
+        librarycall::attempt([&] { m_engine->getWindow().getCamera().setState(*view); });
 }

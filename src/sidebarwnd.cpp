@@ -306,7 +306,19 @@ void SidebarWnd::syncControls(const State &state)
     ui.checkBox_inspect_unlit->setChecked(state.unlit);
     ui.checkBox_inspect_checkerboard->setChecked(state.checkerboard);
     ui.checkBox_inspect_normals->setChecked(state.normalGlyphs);
+    // Offered where there is something to draw; one already on can still go off.
+    const bool glyphsShow = state.vertexNormals || state.normalGlyphs;
+    ui.checkBox_inspect_normals->setEnabled(glyphsShow);
+    ui.checkBox_inspect_normals->setToolTip(
+        glyphsShow ? QString() : QStringLiteral("This file gives its vertices no normals: there are no glyphs to draw"));
     ui.checkBox_camera_orthographic->setChecked(state.orthographic);
+    // The library projects a camera of the file as the file says, whatever the option.
+    const bool fileCamera = state.cameraIndex >= 0;
+    ui.checkBox_camera_orthographic->setEnabled(!fileCamera);
+    ui.checkBox_camera_orthographic->setToolTip(
+        fileCamera ? QStringLiteral("A camera of the file keeps the projection the file gives it; "
+                                    "choose Default to switch to orthographic")
+                   : QString());
 
     ui.comboBox_camera_up->setCurrentIndex(viewmode::indexOf(viewmode::upDirections, state.upDirection));
     updateCameraAxisLabels(state.upDirection);

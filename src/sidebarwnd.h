@@ -38,6 +38,7 @@ public:
         bool unlit = false;
         bool checkerboard = false;
         bool normalGlyphs = false;
+        bool vertexNormals = true; // the file may give its vertices normals: the glyphs have something to show
         bool hasAnimation = false;
         bool animationPlaying = false;
         bool animationLoop = true;

@@ -1,6 +1,7 @@
 // The Keys page of the sidebar: rendering the reference card into its label
 // and keeping the label as tall as the card.
 
+#include "contrast.h"
 #include "keyspage.h"
 #include "sidebarwnd.h"
 #include "ui_sidebarwnd.h"
@@ -40,10 +41,14 @@ void SidebarWnd::setShortcutMap(const shortcut::Map *map)
 
 void SidebarWnd::renderKeys(double scale)
 {
+    // The page stands on the sidebar's own background; some palettes give the
+    // roles it uses colours too faint to read there.
     const QPalette &colours = palette();
-    const keyspage::Colours page{colours.color(QPalette::Text).name(), colours.color(QPalette::Link).name(),
-                                 colours.color(QPalette::PlaceholderText).name(),
-                                 colours.color(QPalette::Mid).name()};
+    const auto readable = [&colours](QPalette::ColorRole role) {
+        return contrast::readableOn(colours.color(role), colours.color(QPalette::Window)).name();
+    };
+    const keyspage::Colours page{readable(QPalette::Text), readable(QPalette::Link),
+                                 readable(QPalette::PlaceholderText), readable(QPalette::Mid)};
     const QString copyKeys = QKeySequence(QKeySequence::Copy).toString(QKeySequence::NativeText);
     m_ui->label_keys->setText(
         keyspage::html(keyspage::sizesFor(scale), page, keyspage::keyboardSections(m_shortcuts, copyKeys)));

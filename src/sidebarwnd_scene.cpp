@@ -6,13 +6,27 @@
 #include "sidebarwnd.h"
 #include "ui_sidebarwnd.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
 
 namespace {
+
+// The whole name, which a narrow sidebar cuts, and the names of the nodes
+// above it, which tell apart two nodes named alike.
+QString nodeToolTip(const SidebarWnd::SceneNodeItem &node, const QHash<int, const SidebarWnd::SceneNodeItem *> &byId)
+{
+    QStringList above;
+    // A parent chain that loops ends once every node has been named.
+    for (const SidebarWnd::SceneNodeItem *up = byId.value(node.parentId); up && above.size() < byId.size();
+         up = byId.value(up->parentId))
+        above.prepend(up->name);
+    return above.isEmpty() ? node.name : node.name + QStringLiteral("\nin ") + above.join(QStringLiteral(" / "));
+}
 
 // Every row of the tree, depth first.
 void forEachRow(const QTreeWidget *tree, const std::function<void(QTreeWidgetItem *)> &visit)
@@ -82,9 +96,13 @@ void SidebarWnd::setSceneHierarchy(const QList<SceneNodeItem> &items)
     tree->setRootIsDecorated(std::any_of(nodes.cbegin(), nodes.cend(),
                                          [](const SceneNodeItem &node) { return node.parentId >= 0; }));
     QHash<int, QTreeWidgetItem *> created;
+    QHash<int, const SceneNodeItem *> byId;
+    for (const SceneNodeItem &node : nodes)
+        byId.insert(node.id, &node);
     for (const SceneNodeItem &node : nodes) {
         auto *row = new QTreeWidgetItem(QTreeWidgetItem::Type);
         row->setText(0, node.name);
+        row->setToolTip(0, nodeToolTip(node, byId));
         row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, node.visible ? Qt::Checked : Qt::Unchecked);
         row->setData(0, Qt::UserRole, node.id);

@@ -118,6 +118,7 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
     // A file that is not shown leaves nothing to control: the sidebar and its
     // button go, and the user's choice of the sidebar stays for the next preview.
     const auto hideControls = [this] {
+        m_loadFailed = true;
         m_sidebar->setEnabled(false);
         m_sidebar->hide();
         if (m_sidebarButton)
@@ -134,6 +135,8 @@ void SolidPane::loadImpl(QBoxLayout *contentLayout, QHBoxLayout *toolLayout)
         emit sigCommand(LoadState, LoadFailed);
         return;
     }
+    // Nothing to control until the model is in: the load's end enables it.
+    m_sidebar->setEnabled(false);
     if (toolLayout) {
         toolLayout->addStretch(0);
         m_toolLayout = toolLayout;
@@ -196,8 +199,8 @@ void SolidPane::flushSettings(bool userChoice)
 
 void SolidPane::toggleSidebar()
 {
-    // Disabled once a load failed.
-    if (m_sidebar && m_sidebar->isEnabled())
+    // Gone once a load failed.
+    if (m_sidebar && !m_loadFailed)
         setSidebarVisible(!m_sidebar->isVisible(), true);
 }
 

@@ -96,5 +96,6 @@ private:
     QSet<QString> m_overriddenKeys;
     bool m_sidebarVisible = true;
     bool m_loaded = false;
+    bool m_loadFailed = false;
     bool m_settingsFailureLogged = false;
 };

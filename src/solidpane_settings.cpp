@@ -113,7 +113,10 @@ void SolidPane::resetViewOptions()
     applyDefaultDisplayOptions();
     applyDefaultRenderOptions();
     applyDefaultInspectOptions();
-    setBoolOption("scene.camera.orthographic", false);
+    // Switching the projection moves the camera to keep the picture's scale: a
+    // view that was never orthographic has nothing to switch back, and stays.
+    if (m_f3dWidget->getOption(QStringLiteral("scene.camera.orthographic")).toBool())
+        setBoolOption("scene.camera.orthographic", false);
     const bool applied = m_f3dWidget->resetCameraAndUpDirection(QStringLiteral("+Y"));
     const QString currentUp = m_f3dWidget->upDirection();
 

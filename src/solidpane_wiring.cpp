@@ -7,8 +7,11 @@
 #include "f3dwidget.h"
 #include "host/viewoptions.h"
 #include "sidebarwnd.h"
+#include "viewmode.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QHash>
 #include <QSettings>
 #include <QTimer>
 
@@ -193,6 +196,7 @@ void SolidPane::onLoadFinished()
     if (!arguments.isEmpty())
         m_overriddenKeys = displaysettings::keysForOptions(m_f3dWidget->applyOptions(arguments));
     m_loaded = true;
+    m_loadFailed = false;
     // Back after a failed load that a new context retried.
     m_sidebar->setEnabled(true);
     if (m_sidebarButton && m_toolLayout)
@@ -222,7 +226,16 @@ void SolidPane::syncSidebar(bool save)
         return;
     F3DWidget &view = *m_f3dWidget;
     qDebug() << "[SolidPane]" << "syncSidebar" << m_f3dWidget;
-    const auto option = [&view](const char *name) { return view.getOption(QString::fromLatin1(name)); };
+    // Until the model is in, the engine holds none of the choices: the sidebar
+    // shows the stored ones that the load will apply.
+    QHash<QString, QString> pending;
+    if (!m_loaded && m_settings)
+        for (const auto &[name, value] : displaysettings::valuesAtLoad(*m_settings))
+            pending.insert(name, value);
+    const auto option = [&view, &pending](const char *name) {
+        const QString key = QString::fromLatin1(name);
+        return pending.contains(key) ? QVariant(pending.value(key)) : view.getOption(key);
+    };
 
     State state;
     for (const auto &control : switchControls)
@@ -230,6 +243,7 @@ void SolidPane::syncSidebar(bool save)
     for (const auto &control : choiceControls)
         state.*control.field = option(control.option).toString();
     state.volumeFile = view.isVolumeFile();
+    state.vertexNormals = viewmode::mayHaveVertexNormals(QFileInfo(options() ? options()->path() : QString()).suffix());
     state.hasAnimation = view.hasAnimation();
     state.animationPlaying = view.isAnimationRunning();
     state.animationLoop = view.isAnimationLoopEnabled();

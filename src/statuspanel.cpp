@@ -1,5 +1,7 @@
 #include "statuspanel.h"
 
+#include "contrast.h"
+
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetricsF>
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr double readableContrast = 4.5;
 
 // The roles of the palette that hold text colours, in the order they are tried.
 const QPalette::ColorRole textRoles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText};
@@ -38,17 +39,6 @@ QStringList wrap(const QString &paragraph, const QFont &font, qreal width)
     }
     layout.endLayout();
     return lines;
-}
-
-double linear(float channel)
-{
-    return channel <= 0.04045f ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-}
-
-double luminance(const QColor &colour)
-{
-    const QColor rgb = colour.toRgb();
-    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
 }
 
 } // namespace
@@ -151,16 +141,14 @@ StatusPanel::Layout StatusPanel::fit(const QString &title, const QString &messag
 
 double StatusPanel::contrastRatio(const QColor &a, const QColor &b)
 {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    return contrast::ratio(a, b);
 }
 
 QColor StatusPanel::textColourOn(const QColor &background, const QPalette &palette)
 {
     for (const QPalette::ColorRole role : textRoles) {
         const QColor candidate = palette.color(role);
-        if (contrastRatio(candidate, background) >= readableContrast)
+        if (contrastRatio(candidate, background) >= contrast::readable)
             return candidate;
     }
     const QColor black(Qt::black);

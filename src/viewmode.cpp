@@ -1,5 +1,8 @@
 #include "viewmode.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QLatin1String>
 
 #include <cmath>
@@ -101,6 +104,14 @@ AxisBasis axisBasisFor(const QString &upDirection)
             return row.basis;
     }
     return plusYBasis;
+}
+
+bool mayHaveVertexNormals(const QString &suffix)
+{
+    static const char *const facetNormalsOnly[] = {"stl"};
+    const QString lower = suffix.toLower();
+    return std::none_of(std::begin(facetNormalsOnly), std::end(facetNormalsOnly),
+                        [&lower](const char *known) { return detail::sameText(known, lower); });
 }
 
 QString axisLetter(const QVector3D &v)

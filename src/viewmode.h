@@ -68,13 +68,17 @@ QString sanitize(const Entry (&table)[N], const QString &value)
 struct AxisBasis
 {
     QVector3D front; // where the camera looks in the Front preset
-    QVector3D right; // where the camera looks in the Right preset
+    QVector3D right; // the model's right side, where the Right preset looks from
     QVector3D up;    // the world's up axis
 };
 
 // Basis of an up-direction text ("+Y", "-Y", "+Z", "-Z", "+X", "-X"); any other
 // text, compared exactly, gives the "+Y" basis.
 AxisBasis axisBasisFor(const QString &upDirection);
+
+// Whether the files of a suffix (any case) can give their vertices normals
+// for the library's normal glyphs; an STL file has facet normals only.
+bool mayHaveVertexNormals(const QString &suffix);
 
 // "x", "y" or "z": the component of largest magnitude; ties go to x, then z.
 QString axisLetter(const QVector3D &v);

@@ -595,7 +595,8 @@ void TestF3DWidgetActions::keyPresses()
     QCoreApplication::sendEvent(&view, &keypad);
     QVERIFY(keypad.isAccepted());
     QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::cameraMoves(view).isEmpty(), 3000);
-    QVERIFY(F3DWidgetTestAccess::position(view).y() < F3DWidgetTestAccess::focalPoint(view).y());
+    // The top view looks from above.
+    QVERIFY(F3DWidgetTestAccess::position(view).y() > F3DWidgetTestAccess::focalPoint(view).y());
 }
 
 void TestF3DWidgetActions::nodeVisibility()

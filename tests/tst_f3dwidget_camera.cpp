@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "guardfixture.h"
 #include "loadedview.h"
+#include "screengrab.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,6 +23,35 @@ bool near(const QVector3D &a, const QVector3D &b)
 QString text(const QVector3D &v)
 {
     return QString("(%1, %2, %3)").arg(v.x()).arg(v.y()).arg(v.z());
+}
+
+// The face of the six-colour box nearest in hue to `pixel`: light scales the
+// channels of a face, it keeps their proportions.
+// The model alone: no grid under it, no axis widget over it.
+void showModelAlone(LoadedView &loaded)
+{
+    loaded.view->setOption("render.grid.enable", "0");
+    loaded.view->setOption("ui.axis", "0");
+    loaded.view->update();
+    loaded.settle();
+}
+
+QString faceOf(QRgb pixel)
+{
+    const auto proportions = [](QRgb c) {
+        const float top = float(std::max({qRed(c), qGreen(c), qBlue(c), 1}));
+        return QVector3D(float(qRed(c)), float(qGreen(c)), float(qBlue(c))) / top;
+    };
+    QString nearest;
+    float best = 1e9f;
+    for (const fixtures::BoxFace &face : fixtures::sixColourFaces) {
+        const float d = (proportions(face.colour) - proportions(pixel)).length();
+        if (d < best) {
+            best = d;
+            nearest = QString::fromLatin1(face.name);
+        }
+    }
+    return nearest;
 }
 
 } // namespace
@@ -48,6 +78,10 @@ private slots:
     void presetsEndWhereExpected();
     void secondPresetStartsWhereTheFirstStopped();
     void defaultJumpsWithoutAnimation();
+    void presetsShowTheirSide_data();
+    void presetsShowTheirSide();
+    void firstViewHoldsTheModel_data();
+    void firstViewHoldsTheModel();
 
     void sceneCameras();
     void upDirectionChange();
@@ -58,7 +92,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_cube, m_cameras;
+    QString m_cube, m_cameras, m_sixColours;
 };
 
 void TestF3DWidgetCamera::initTestCase()
@@ -67,6 +101,8 @@ void TestF3DWidgetCamera::initTestCase()
     QVERIFY(m_dir.isValid());
     m_cube = fixtures::writeAsciiStlCube(m_dir.filePath("cube.stl"));
     m_cameras = fixtures::writeGltfWithCameras(m_dir.filePath("cameras.gltf"));
+    m_sixColours = fixtures::writeSixColourBoxGltf(m_dir.filePath("six-colours.gltf"));
+    QVERIFY(!m_sixColours.isEmpty());
     testlog::install();
 }
 
@@ -203,9 +239,9 @@ void TestF3DWidgetCamera::presetsEndWhereExpected_data()
     QTest::addColumn<QVector3D>("position");
     QTest::addColumn<QVector3D>("viewUp");
     QTest::newRow("front") << int(F3DWidget::Front) << QVector3D(0, 0, 10) << QVector3D(0, 1, 0);
-    QTest::newRow("top") << int(F3DWidget::Top) << QVector3D(0, -10, 0) << QVector3D(0, 0, 1);
-    QTest::newRow("bottom") << int(F3DWidget::Bottom) << QVector3D(0, 10, 0) << QVector3D(0, 0, -1);
-    QTest::newRow("right") << int(F3DWidget::Right) << QVector3D(-10, 0, 0) << QVector3D(0, 1, 0);
+    QTest::newRow("top") << int(F3DWidget::Top) << QVector3D(0, 10, 0) << QVector3D(0, 0, -1);
+    QTest::newRow("bottom") << int(F3DWidget::Bottom) << QVector3D(0, -10, 0) << QVector3D(0, 0, 1);
+    QTest::newRow("right") << int(F3DWidget::Right) << QVector3D(10, 0, 0) << QVector3D(0, 1, 0);
 }
 
 void TestF3DWidgetCamera::presetsEndWhereExpected()
@@ -235,7 +271,7 @@ void TestF3DWidgetCamera::secondPresetStartsWhereTheFirstStopped()
     view.moveCamera(F3DWidget::Right);
     QTest::qWait(150);
     const QVector3D midway = F3DWidgetTestAccess::position(view);
-    QVERIFY(!near(midway, QVector3D(0, 6, 8)) && !near(midway, QVector3D(-10, 0, 0)));
+    QVERIFY(!near(midway, QVector3D(0, 6, 8)) && !near(midway, QVector3D(10, 0, 0)));
 
     view.moveCamera(F3DWidget::Top);
     const QList<QVariantAnimation *> moves = F3DWidgetTestAccess::cameraMoves(view);
@@ -243,7 +279,7 @@ void TestF3DWidgetCamera::secondPresetStartsWhereTheFirstStopped()
     QVERIFY(near(moves.first()->property("camera_pos_start").value<QVector3D>(), midway));
     QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::cameraMoves(view).isEmpty(), 3000);
     // Same focal point, and the distance it had when the second move began.
-    QVERIFY(near(F3DWidgetTestAccess::position(view), QVector3D(0, -midway.length(), 0)));
+    QVERIFY(near(F3DWidgetTestAccess::position(view), QVector3D(0, midway.length(), 0)));
 }
 
 void TestF3DWidgetCamera::defaultJumpsWithoutAnimation()
@@ -257,6 +293,77 @@ void TestF3DWidgetCamera::defaultJumpsWithoutAnimation()
     view.moveCamera(F3DWidget::Default);
     QVERIFY(F3DWidgetTestAccess::cameraMoves(view).isEmpty());
     QVERIFY(near(F3DWidgetTestAccess::position(view), home));
+}
+
+void TestF3DWidgetCamera::presetsShowTheirSide_data()
+{
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<int>("preset");
+    QTest::addColumn<QString>("face");
+    QTest::newRow("+Y front") << "+Y" << int(F3DWidget::Front) << "+Z blue";
+    QTest::newRow("+Y back") << "+Y" << int(F3DWidget::Back) << "-Z yellow";
+    QTest::newRow("+Y left") << "+Y" << int(F3DWidget::Left) << "-X cyan";
+    QTest::newRow("+Y right") << "+Y" << int(F3DWidget::Right) << "+X red";
+    QTest::newRow("+Y top") << "+Y" << int(F3DWidget::Top) << "+Y green";
+    QTest::newRow("+Y bottom") << "+Y" << int(F3DWidget::Bottom) << "-Y magenta";
+    QTest::newRow("+Z top") << "+Z" << int(F3DWidget::Top) << "+Z blue";
+    QTest::newRow("+Z bottom") << "+Z" << int(F3DWidget::Bottom) << "-Z yellow";
+    QTest::newRow("+Z right") << "+Z" << int(F3DWidget::Right) << "+X red";
+    QTest::newRow("-Y top") << "-Y" << int(F3DWidget::Top) << "-Y magenta";
+    // With X up and the front at +Z, the model's right is -Y.
+    QTest::newRow("+X right") << "+X" << int(F3DWidget::Right) << "-Y magenta";
+    QTest::newRow("+X top") << "+X" << int(F3DWidget::Top) << "+X red";
+}
+
+void TestF3DWidgetCamera::presetsShowTheirSide()
+{
+    QFETCH(QString, up);
+    QFETCH(int, preset);
+    QFETCH(QString, face);
+    LoadedView loaded(QSize(320, 240));
+    F3DWidget &view = *loaded.view;
+    view.setInitialUpDirection(up);
+    QVERIFY(loaded.open(m_sixColours));
+    QCOMPARE(view.upDirection(), up);
+    view.moveCamera(F3DWidget::CameraPos(preset));
+    QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::cameraMoves(view).isEmpty(), 3000);
+    showModelAlone(loaded);
+    const QImage shot = screenpixels::onScreen(&view);
+    const QRgb centre = shot.pixel(shot.width() / 2, shot.height() / 2);
+    QVERIFY2(faceOf(centre) == face, qPrintable(faceOf(centre) + " " + QColor(centre).name()));
+}
+
+void TestF3DWidgetCamera::firstViewHoldsTheModel_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QVector3D>("half");
+    QTest::newRow("cube, wide") << QSize(800, 600) << QVector3D(1, 1, 1);
+    QTest::newRow("cube, square") << QSize(400, 400) << QVector3D(1, 1, 1);
+    QTest::newRow("cube, tall") << QSize(300, 600) << QVector3D(1, 1, 1);
+    QTest::newRow("long bar, wide") << QSize(800, 600) << QVector3D(3, 0.5f, 0.5f);
+    QTest::newRow("long bar, tall") << QSize(300, 600) << QVector3D(3, 0.5f, 0.5f);
+    QTest::newRow("tall column, wide") << QSize(800, 400) << QVector3D(0.5f, 3, 0.5f);
+}
+
+void TestF3DWidgetCamera::firstViewHoldsTheModel()
+{
+    QFETCH(QSize, size);
+    QFETCH(QVector3D, half);
+    const QString path = fixtures::writeSixColourBoxGltf(
+        m_dir.filePath(QString("box-%1-%2-%3.gltf").arg(half.x()).arg(half.y()).arg(half.z())), half);
+    LoadedView loaded(size);
+    QVERIFY(loaded.open(path));
+    showModelAlone(loaded);
+    const QImage shot = screenpixels::onScreen(loaded.view);
+    const QRect model = screenpixels::boundsOtherThan(shot, screenpixels::dominantColour(shot));
+    QVERIFY(!model.isEmpty());
+    // Inside the view with a margin on every side, and still the larger part of it.
+    const int margin = qMin(size.width(), size.height()) / 50;
+    const QString where = QString("model at %1,%2 %3x%4 in %5x%6")
+                              .arg(model.x()).arg(model.y()).arg(model.width()).arg(model.height())
+                              .arg(shot.width()).arg(shot.height());
+    QVERIFY2(shot.rect().adjusted(margin, margin, -margin, -margin).contains(model), qPrintable(where));
+    QVERIFY2(model.width() >= size.width() / 2 || model.height() >= size.height() / 2, qPrintable(where));
 }
 
 void TestF3DWidgetCamera::sceneCameras()

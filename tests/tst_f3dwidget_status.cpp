@@ -10,7 +10,7 @@
 #include "loadedview.h"
 #include "loadrefusal.h"
 #include "previewtheme.h"
-#include "screenpixels.h"
+#include "screengrab.h"
 #include "statuspanel.h"
 #include "themerows.h"
 
@@ -52,10 +52,7 @@ struct Shown
     StatusPanel *panel() const { return view->findChild<StatusPanel *>(); }
 };
 
-int distance(QRgb a, QRgb b)
-{
-    return qMax(qAbs(qRed(a) - qRed(b)), qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
-}
+using screenpixels::distance;
 
 // The pixels that differ from `colour` by more than rounding does.
 int pixelsOtherThan(const QImage &image, const QColor &colour)

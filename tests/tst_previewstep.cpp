@@ -13,7 +13,7 @@
 #include "previewbrowser.h"
 #include "previewtheme.h"
 #include "previewwindow.h"
-#include "screenpixels.h"
+#include "screengrab.h"
 #include "themerows.h"
 
 #include <algorithm>
@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QOpenGLWidget>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +32,7 @@
 namespace {
 
 using previewtheme::Theme;
+
 using screenpixels::onScreen;
 
 // How many pixels of two pictures of one size differ.
@@ -131,6 +134,8 @@ private slots:
     void pastTheCapTheNextViewShowsItsBackground_data();
     void pastTheCapTheNextViewShowsItsBackground();
     void screenshotOfAPlayingModelShowsItsSceneTree();
+    void statusLineSaysReadingUntilTheOutcome_data();
+    void statusLineSaysReadingUntilTheOutcome();
 
 private:
     // A window stepping through this test's plugin's viewers.
@@ -376,6 +381,47 @@ void TestPreviewStep::screenshotOfAPlayingModelShowsItsSceneTree()
     const int differing = differingPixels(inShot, now);
     QVERIFY2(rows > 200 && differing < rows / 4,
              qPrintable(QString("%1 of the tree's %2 row pixels differ").arg(differing).arg(rows)));
+}
+
+void TestPreviewStep::statusLineSaysReadingUntilTheOutcome_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("read"); // accepted for reading, or refused before
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("shown") << "quick/1-cube.stl" << true << "Loaded 1-cube.stl";
+    QTest::newRow("refused by the early check") << "quick/empty.stl" << false << "Could not load empty.stl";
+    // The guard gives up on it at its time limit.
+    QTest::newRow("refused after the read")
+        << "slow/2-hang.3ds" << true << "Could not load 2-hang.3ds: Failed to load 3D model";
+}
+
+void TestPreviewStep::statusLineSaysReadingUntilTheOutcome()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, read);
+    QFETCH(QString, outcome);
+    QVERIFY(QFile(file("quick/empty.stl")).open(QIODevice::WriteOnly));
+    QSettings ini(m_dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat);
+    ini.setValue("guard_time_limit_seconds", 2);
+    ini.sync();
+    const auto keepLimit = qScopeGuard([&ini] {
+        ini.remove("guard_time_limit_seconds");
+        ini.sync();
+    });
+
+    Stepping s(*m_factory, *m_plugin, 0);
+    QVERIFY(s.open(file(name)));
+    s.window.show();
+    if (read) {
+        const QString reading = "Reading " + QFileInfo(name).fileName();
+        QCOMPARE(s.window.statusText(), reading);
+        if (name.contains("hang")) {
+            QTest::qWait(1000);
+            QCOMPARE(s.window.statusText(), reading);
+        }
+        QVERIFY(s.waitFramed());
+    }
+    QCOMPARE(s.window.statusText(), outcome);
 }
 
 QTEST_MAIN(TestPreviewStep)

@@ -1,6 +1,7 @@
 // Scaling and theme of the sidebar: the rounding rule, every size that follows
 // the scale factor, the measured label columns, and a palette switch.
 
+#include "contrast.h"
 #include "scaling.h"
 #include "scenetreewidget.h"
 #include "childnamed.h"
@@ -234,7 +235,10 @@ void TestSidebarScaling::themeSwitch()
     QVERIFY(themed.contains("color:#6cb4ff;"));
     QVERIFY(themed.contains("color:#e8e8e8;"));
     QVERIFY(themed.contains("color:#9a9a9a;"));
-    QVERIFY(themed.contains("color:#707070;"));
+    // The palette's Mid is too faint on its window colour: the page reads it brightened.
+    const QString introduction = contrast::readableOn(dark.color(QPalette::Mid), dark.color(QPalette::Window)).name();
+    QVERIFY(introduction != dark.color(QPalette::Mid).name());
+    QVERIFY(themed.contains("color:" + introduction + ";"));
     QVERIFY(themed.contains("font-size:12px")); // the scale stays as it was
 
     QCOMPARE(tree->palette().color(QPalette::Base), QColor(Qt::transparent));

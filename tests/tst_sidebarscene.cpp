@@ -83,6 +83,7 @@ class TestSidebarScene : public QObject
 private slots:
     void singleRootIsHoisted();
     void twoRootsAreDecorated();
+    void toolTipsGiveTheWholeNameAndItsPlace();
     void visibilityUpdateKeepsRows();
     void visibilityUpdateRepaintsTheTree();
     void structureChangeRebuilds();
@@ -118,6 +119,23 @@ void TestSidebarScene::twoRootsAreDecorated()
     QCOMPARE(shown.tree->topLevelItem(1)->child(0)->text(0), QStringLiteral("B"));
     QVERIFY(shown.tree->topLevelItem(0)->isExpanded());
     QVERIFY(shown.tree->topLevelItem(0)->flags() & Qt::ItemIsUserCheckable);
+}
+
+void TestSidebarScene::toolTipsGiveTheWholeNameAndItsPlace()
+{
+    Shown shown;
+    const QString longName = QString("Housing_Left_Front_Bracket_").repeated(4) + "M6";
+    shown.sidebar.setSceneHierarchy({node(0, -1, "Left"), node(1, 0, "Bolt"), node(2, 0, longName), node(3, -1, "Right"),
+                                     node(4, 3, "Bolt")});
+    const QList<QTreeWidgetItem *> rows = shown.allRows();
+    QCOMPARE(rows.size(), 5);
+    // The sidebar is too narrow for the long name: the row cuts it, its tooltip does not.
+    QVERIFY(shown.tree->fontMetrics().horizontalAdvance(longName) > shown.tree->viewport()->width());
+    QCOMPARE(rows[2]->toolTip(0), longName + "\nin Left");
+    QCOMPARE(rows[0]->toolTip(0), QString("Left"));
+    // Two bolts, told apart by where they sit.
+    QCOMPARE(rows[1]->toolTip(0), QString("Bolt\nin Left"));
+    QCOMPARE(rows[4]->toolTip(0), QString("Bolt\nin Right"));
 }
 
 void TestSidebarScene::visibilityUpdateKeepsRows()

@@ -174,6 +174,7 @@ private slots:
     void skyboxShowsBlurRowAlsoWhileUpdating();
     void speedBeyondSliderRange();
     void cameraPresetsRefillOnlyOnCountChange();
+    void orthographicWithTheViewsOwnCamera();
     void progressWhileHeldMovesOnlyLabel();
     void progressRange_data();
     void progressRange();
@@ -332,7 +333,13 @@ void TestSidebarWnd::userActionEmits_data()
     row("up direction", chooseRow("comboBox_camera_up", 4), "sigUpDirectionChanged", {QStringLiteral("+X")});
     row("default preset", chooseRow("comboBox_camera_preset", 0), "sigCameraPresetChanged", {-1});
     row("second camera", chooseRow("comboBox_camera_preset", 2), "sigCameraPresetChanged", {1});
-    row("orthographic", clickButton("checkBox_camera_orthographic"), "sigOrthographicChanged", {true});
+    // Offered with the view's own camera only (see orthographicWithTheViewsOwnCamera).
+    row("orthographic", [](SidebarWnd &s) {
+            SidebarWnd::State ownCamera;
+            ownCamera.cameraCount = 2;
+            s.syncControls(ownCamera);
+            childNamed<QAbstractButton>(s, "checkBox_camera_orthographic")->click();
+        }, "sigOrthographicChanged", {true});
     row("node visibility", [](SidebarWnd &s) {
         auto *tree = childNamed<QTreeWidget>(s, "treeWidget_scene");
         tree->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
@@ -453,6 +460,25 @@ void TestSidebarWnd::speedBeyondSliderRange()
     QCOMPARE(speed.count(), 2);
     QCOMPARE(speed.last().first().toDouble(), 4.0);
     QCOMPARE(childNamed<QLabel>(sidebar, "label_ani_speed_val")->text(), QStringLiteral("4.0x"));
+}
+
+void TestSidebarWnd::orthographicWithTheViewsOwnCamera()
+{
+    SidebarWnd sidebar;
+    auto *box = childNamed<QCheckBox>(sidebar, "checkBox_camera_orthographic");
+    SidebarWnd::State state;
+    state.cameraCount = 2;
+    state.cameraIndex = 1;
+    state.orthographic = true;
+    sidebar.syncControls(state);
+    // A camera of the file keeps its own projection: nothing to switch, and the tooltip says why.
+    QVERIFY(!box->isEnabled());
+    QVERIFY(box->isChecked());
+    QVERIFY(box->toolTip().contains("camera of the file"));
+    state.cameraIndex = -1;
+    sidebar.syncControls(state);
+    QVERIFY(box->isEnabled());
+    QVERIFY(box->toolTip().isEmpty());
 }
 
 void TestSidebarWnd::cameraPresetsRefillOnlyOnCountChange()

@@ -55,12 +55,14 @@ void TestViewMath::presetEndPositions_data()
     // Focal point at the origin, camera 10 away.
     QTest::newRow("+Y front") << "+Y" << int(Qt::Key_1) << QVector3D(0, 0, 10) << QVector3D(0, 1, 0);
     QTest::newRow("+Y back") << "+Y" << int(Qt::Key_2) << QVector3D(0, 0, -10) << QVector3D(0, 1, 0);
-    QTest::newRow("+Y left") << "+Y" << int(Qt::Key_3) << QVector3D(10, 0, 0) << QVector3D(0, 1, 0);
-    QTest::newRow("+Y right") << "+Y" << int(Qt::Key_4) << QVector3D(-10, 0, 0) << QVector3D(0, 1, 0);
-    QTest::newRow("+Y top") << "+Y" << int(Qt::Key_5) << QVector3D(0, -10, 0) << QVector3D(0, 0, 1);
-    QTest::newRow("+Y bottom") << "+Y" << int(Qt::Key_6) << QVector3D(0, 10, 0) << QVector3D(0, 0, -1);
+    QTest::newRow("+Y left") << "+Y" << int(Qt::Key_3) << QVector3D(-10, 0, 0) << QVector3D(0, 1, 0);
+    QTest::newRow("+Y right") << "+Y" << int(Qt::Key_4) << QVector3D(10, 0, 0) << QVector3D(0, 1, 0);
+    QTest::newRow("+Y top") << "+Y" << int(Qt::Key_5) << QVector3D(0, 10, 0) << QVector3D(0, 0, -1);
+    QTest::newRow("+Y bottom") << "+Y" << int(Qt::Key_6) << QVector3D(0, -10, 0) << QVector3D(0, 0, 1);
     QTest::newRow("+Z front") << "+Z" << int(Qt::Key_1) << QVector3D(0, 10, 0) << QVector3D(0, 0, 1);
-    QTest::newRow("+X right") << "+X" << int(Qt::Key_4) << QVector3D(0, 10, 0) << QVector3D(1, 0, 0);
+    QTest::newRow("+X right") << "+X" << int(Qt::Key_4) << QVector3D(0, -10, 0) << QVector3D(1, 0, 0);
+    QTest::newRow("+Z top") << "+Z" << int(Qt::Key_5) << QVector3D(0, 0, 10) << QVector3D(0, -1, 0);
+    QTest::newRow("-Y top") << "-Y" << int(Qt::Key_5) << QVector3D(0, -10, 0) << QVector3D(0, 0, 1);
     QTest::newRow("other key is front") << "+Y" << int(Qt::Key_9) << QVector3D(0, 0, 10) << QVector3D(0, 1, 0);
 }
 

@@ -19,8 +19,8 @@ constexpr std::int64_t minimumPoints = 100;
 bool countsOfPoints(std::int64_t points, std::int64_t cells);
 
 // The share of the rectangle around the model below which a drawing is
-// mostly gaps; a surface seen whole covers far more of it.
-constexpr double gapsBelow = 0.25;
+// mostly gaps; a surface seen whole covers far more of it (a sphere 79%).
+constexpr double gapsBelow = 0.5;
 
 // Whether less than `gapsBelow` of the pixels of `render` inside `bounds` are
 // drawn (not fully transparent); true when nothing is drawn.

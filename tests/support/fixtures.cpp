@@ -28,6 +28,7 @@
 
 namespace fixtures {
 
+using gltfwriter::linearFromSrgb;
 using gltfwriter::numbers;
 
 namespace {
@@ -219,6 +220,84 @@ QString writeTexturedGltf(const QString &path)
         {"samplers", QJsonArray{QJsonObject{{"magFilter", 9728}, {"minFilter", 9728}}}},
         {"images", QJsonArray{QJsonObject{
                        {"uri", QString("data:image/png;base64,") + QString::fromLatin1(png.toBase64())}}}},
+    };
+    return writeGltf(path, document, buffer);
+}
+
+const BoxFace sixColourFaces[6] = {
+    {{1, 0, 0}, qRgb(220, 30, 30), "+X red"},      {{-1, 0, 0}, qRgb(30, 200, 220), "-X cyan"},
+    {{0, 1, 0}, qRgb(30, 200, 30), "+Y green"},    {{0, -1, 0}, qRgb(210, 30, 210), "-Y magenta"},
+    {{0, 0, 1}, qRgb(30, 60, 230), "+Z blue"},     {{0, 0, -1}, qRgb(230, 210, 30), "-Z yellow"},
+};
+
+QString writeSixColourBoxGltf(const QString &path, const QVector3D &half)
+{
+    gltfwriter::Buffer buffer;
+    QJsonArray primitives, materials;
+    for (const BoxFace &face : sixColourFaces) {
+        // Two axes across the face with u x v = n: the corners run counter-clockwise seen from outside.
+        const QVector3D n = face.outward;
+        const QVector3D u = std::abs(n.x()) > 0.5f ? QVector3D(0, 1, 0) : QVector3D(1, 0, 0);
+        const QVector3D v = QVector3D::crossProduct(n, u);
+        QVector<float> positions, normals;
+        for (const auto &[a, b] : {std::pair(-1, -1), std::pair(1, -1), std::pair(1, 1), std::pair(-1, 1)}) {
+            const QVector3D corner = (n + float(a) * u + float(b) * v) * half;
+            positions << corner.x() << corner.y() << corner.z();
+            normals << n.x() << n.y() << n.z();
+        }
+        const QVector3D low = -half, high = half;
+        const int position = buffer.addFloats(positions, "VEC3", 4, numbers({low.x(), low.y(), low.z()}),
+                                              numbers({high.x(), high.y(), high.z()}));
+        const int normal = buffer.addFloats(normals, "VEC3", 4);
+        primitives.append(QJsonObject{{"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}}},
+                                      {"indices", buffer.addIndices({0, 1, 2, 0, 2, 3})},
+                                      {"material", materials.size()}});
+        materials.append(QJsonObject{
+            {"name", face.name},
+            {"pbrMetallicRoughness",
+             QJsonObject{{"baseColorFactor", numbers({linearFromSrgb(qRed(face.colour)), linearFromSrgb(qGreen(face.colour)),
+                                                      linearFromSrgb(qBlue(face.colour)), 1.0})},
+                         {"metallicFactor", 0.0},
+                         {"roughnessFactor", 1.0}}}});
+    }
+    QJsonObject document{
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Box"}, {"mesh", 0}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Box"}, {"primitives", primitives}}}},
+        {"materials", materials},
+    };
+    return writeGltf(path, document, buffer);
+}
+
+QString writeSphereGltf(const QString &path)
+{
+    constexpr int rings = 16, segments = 32;
+    QVector<float> positions;
+    for (int ring = 0; ring <= rings; ++ring) {
+        const double theta = M_PI * ring / rings;
+        for (int segment = 0; segment <= segments; ++segment) {
+            const double phi = 2 * M_PI * segment / segments;
+            positions << float(std::sin(theta) * std::cos(phi)) << float(std::cos(theta))
+                      << float(std::sin(theta) * std::sin(phi));
+        }
+    }
+    QVector<quint16> indices;
+    for (int ring = 0; ring < rings; ++ring)
+        for (int segment = 0; segment < segments; ++segment) {
+            const quint16 a = quint16(ring * (segments + 1) + segment), b = quint16(a + segments + 1);
+            indices << a << b << quint16(a + 1) << quint16(a + 1) << b << quint16(b + 1);
+        }
+    gltfwriter::Buffer buffer;
+    const int count = int(positions.size() / 3);
+    // On the unit sphere a vertex's normal is its position.
+    const int position = buffer.addFloats(positions, "VEC3", count, numbers({-1, -1, -1}), numbers({1, 1, 1}));
+    const int normal = buffer.addFloats(positions, "VEC3", count);
+    const QJsonObject primitive{{"attributes", QJsonObject{{"POSITION", position}, {"NORMAL", normal}}},
+                                {"indices", buffer.addIndices(indices)}};
+    QJsonObject document{
+        {"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+        {"nodes", QJsonArray{QJsonObject{{"name", "Sphere"}, {"mesh", 0}}}},
+        {"meshes", QJsonArray{QJsonObject{{"name", "Sphere"}, {"primitives", QJsonArray{primitive}}}}},
     };
     return writeGltf(path, document, buffer);
 }

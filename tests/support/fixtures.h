@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QRgb>
 #include <QString>
+#include <QVector3D>
 
 namespace fixtures {
 
@@ -40,6 +42,24 @@ QString writeGltfWithFiles(const QString &path);
 // grid of (at least) `trianglesPerPart` triangles, at most 130,050: a small
 // file whose scene holds parts x triangles to draw.
 QString writeGlbOfSharedMesh(const QString &path, int parts, int trianglesPerPart);
+
+// The colours of the box below, one per face, by the face's outward axis.
+struct BoxFace
+{
+    QVector3D outward;
+    QRgb colour; // as the face shows, lit head-on and unshaded (sRGB)
+    const char *name;
+};
+extern const BoxFace sixColourFaces[6];
+
+// glTF 2.0, self-contained: the box from -`half` to `half` (the cube from
+// (-1,-1,-1) to (1,1,1) by default) whose six faces have the six colours of
+// `sixColourFaces`, each face its own primitive with flat normals.
+QString writeSixColourBoxGltf(const QString &path, const QVector3D &half = QVector3D(1, 1, 1));
+
+// glTF 2.0, self-contained: the unit sphere of 16 x 32 quads (as triangles),
+// each vertex with its normal.
+QString writeSphereGltf(const QString &path);
 
 // Wavefront OBJ: the same cube.
 QString writeObjCube(const QString &path);

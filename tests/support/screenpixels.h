@@ -1,24 +1,33 @@
-// What the screen shows of a widget, and what such a picture shows, counted
-// for the tests that grab it: its most frequent colour (a view's background
-// fills most of a window).
+// What the tests count in a picture of the screen: its most frequent colour
+// (a view's background fills most of a window), the box around what is not
+// background. screengrab.h takes such a picture of a widget.
 #pragma once
 
 #include <QHash>
 #include <QImage>
-#include <QPixmap>
-#include <QScreen>
-#include <QWidget>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace screenpixels {
 
-// The widget's pixels as the screen shows them.
-inline QImage onScreen(QWidget *widget)
+// The largest difference of one channel.
+inline int distance(QRgb a, QRgb b)
 {
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return widget->screen()
-        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// The smallest rectangle holding every pixel that differs from `background`
+// by more than `tolerance`; empty when there is none.
+inline QRect boundsOtherThan(const QImage &image, QRgb background, int tolerance = 8)
+{
+    QRect bounds;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (distance(image.pixel(x, y), background) > tolerance)
+                bounds |= QRect(x, y, 1, 1);
+    return bounds;
 }
 
 // The most frequent colour, opaque as the screen shows it (alpha ignored).
