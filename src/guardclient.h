@@ -10,6 +10,7 @@
 
 #include "guardprotocol.h"
 #include "guardsettings.h"
+#include "readerexit.h"
 #include "loadrefusal.h"
 #include "platform/platform.h"
 
@@ -28,12 +29,6 @@
 #include <deque>
 #include <functional>
 #include <optional>
-
-// How a guard that was reading ended, for the log.
-QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB);
-// What that end says of the file: a crash of the reader or its memory limit
-// belong to the file; a guard ended from outside does not.
-LoadRefusal refusalOnExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB);
 
 // One file to read: the file as the user chose it, whether the request's path
 // is already its ASCII alias, and the request itself (the client sets its id).
