@@ -55,8 +55,9 @@ private slots:
 
 private:
     QString installed(const QString &relative) const { return QDir(m_prefix).filePath(relative); }
-    // The thumbnailer entry's Exec line with its fields, run without a display.
-    Run thumbnail(const QString &input, const QString &output, int size);
+    // The thumbnailer entry's Exec line with its fields, run without a display,
+    // with `temporary` (when given) as its temporary folder.
+    Run thumbnail(const QString &input, const QString &output, int size, const QString &temporary = QString());
     void writeSettings(const QVariantMap &values);
 
     QTemporaryDir m_dir;
@@ -195,7 +196,7 @@ void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
     QVERIFY2(run.err.contains("the plugin \"solidpane\" does not preview .xyz files"), qPrintable(run.err));
 }
 
-Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, int size)
+Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, int size, const QString &temporary)
 {
     const QStringList arguments = desktopentry::substitute(
         m_thumbnailer.value("Exec"),
@@ -208,6 +209,8 @@ Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, i
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
         environment.remove(name);
     environment.insert("PATH", installed("bin") + ":" + environment.value("PATH"));
+    if (!temporary.isEmpty())
+        environment.insert("TMPDIR", temporary);
     return runProgram(program, arguments.mid(1), QString(), environment);
 }
 
@@ -238,6 +241,8 @@ void TestDesktopInstall::thumbnails()
     const QString output = m_dir.filePath(QFileInfo(file).fileName() + ".png");
     const Run run = thumbnail(file, output, size);
     QVERIFY2(run.status == 0, qPrintable(run.err));
+    // A file manager passes whatever it prints on to the session's log.
+    QVERIFY2(run.out.isEmpty() && run.err.isEmpty(), qPrintable(run.out + run.err));
     const QImage image(output);
     QVERIFY(!image.isNull());
     QVERIFY(image.hasAlphaChannel());
@@ -253,11 +258,18 @@ void TestDesktopInstall::refusedFilesGetNoThumbnail_data()
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QString>("reason");
     QTest::newRow("malformed") << fixtures::writeBytes(m_models + "/noise.stl", QByteArray(3000, '\x9c'))
-                               << QVariantMap() << "the library could not read it: ";
+                               << QVariantMap() << "no thumbnail: The 3D library could not read this file.";
     // A reader that believes the header asks for about 15 GB at once.
     QTest::newRow("over the guard's memory limit")
         << malformed::writeOverclaimingOff(m_models + "/huge.off", 100000000000LL)
-        << QVariantMap{{"guard_memory_limit_mib", 1024}} << "memory limit of 1024 MiB exceeded";
+        << QVariantMap{{"guard_memory_limit_mib", 1024}} << "needs more than 1024 MiB (guard_memory_limit_mib";
+    // It reads past its points.
+    QTest::newRow("crashes its reader") << malformed::writeOpeningNoise(m_models + "/crash.ply", 11) << QVariantMap()
+                                        << "no thumbnail: The reader crashed on this file.";
+    // A chunk length past the end sends the 3DS reader seeking for ever.
+    QTest::newRow("never ends") << malformed::writeOpeningNoise(m_models + "/hang.3ds", 7)
+                                << QVariantMap{{"thumbnail_time_limit_seconds", 2}}
+                                << "no thumbnail: Drawing it took longer than 2 s (thumbnail_time_limit_seconds";
     QTest::newRow("missing") << m_models + "/missing.stl" << QVariantMap() << "no such file";
 }
 
@@ -269,11 +281,19 @@ void TestDesktopInstall::refusedFilesGetNoThumbnail()
     QVERIFY(!file.isEmpty());
     writeSettings(settings);
     const QString output = m_dir.filePath("refused.png");
-    const Run run = thumbnail(file, output, 128);
+    QTemporaryDir temporary(m_dir.filePath("tmp-XXXXXX"));
+    QVERIFY(temporary.isValid());
+    const Run run = thumbnail(file, output, 128, temporary.path());
     writeSettings({});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.startsWith("solidpane-thumbnailer: ") && run.err.contains(reason), qPrintable(run.err));
+    // One line: the reason.
+    QVERIFY2(run.err.startsWith("solidpane-thumbnailer: ") && run.err.contains(reason) && run.err.count('\n') == 1,
+             qPrintable(run.err));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
     QVERIFY(!QFileInfo::exists(output));
+    // Nothing of the reading is left, also where its process was ended.
+    const QStringList left = QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
 }
 
 void TestDesktopInstall::upAxisComesFromThePluginSettings()

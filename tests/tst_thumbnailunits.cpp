@@ -1,4 +1,5 @@
-// The thumbnailer's plain parts: its command line, the sizes it renders and
+// The thumbnailer's plain parts: its command line, its settings, the output
+// file written in place, the sizes it renders and
 // writes, and the Exec line of a desktop entry turned into arguments as a
 // file manager does it (the helper the install test runs the entry with); the
 // separate files a model names that cannot be read. Then the built program,
@@ -8,9 +9,13 @@
 #include "desktopentry.h"
 #include "externalfiles.h"
 #include "fixtures.h"
+#include "outputfile.h"
 #include "programrun.h"
 #include "thumbnailargs.h"
+#include "thumbnailsettings.h"
 #include "thumbnailsize.h"
+
+#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +28,10 @@ private slots:
     void initTestCase();
     void commandLine_data();
     void commandLine();
+    void settings_data();
+    void settings();
+    void outputWrittenInPlace();
+    void outputMadeWhenMissing();
     void sizePlan_data();
     void sizePlan();
     void fitting_data();
@@ -115,6 +124,76 @@ void TestThumbnailUnits::commandLine()
     QCOMPARE(result.args.input, input);
     QCOMPARE(result.args.output, output);
     QCOMPARE(result.args.pluginFolder, folder);
+}
+
+void TestThumbnailUnits::settings_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<bool>("memoryLimited");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<int>("adjusted");
+    QTest::newRow("empty file") << QVariantMap() << 10000 << true << "+Y" << 0;
+    QTest::newRow("a time limit") << QVariantMap{{"thumbnail_time_limit_seconds", "3"}} << 3000 << true << "+Y" << 0;
+    QTest::newRow("above the largest") << QVariantMap{{"thumbnail_time_limit_seconds", "99999"}} << 3600000 << true
+                                       << "+Y" << 1;
+    QTest::newRow("zero") << QVariantMap{{"thumbnail_time_limit_seconds", "0"}} << 10000 << true << "+Y" << 0;
+    QTest::newRow("not a number") << QVariantMap{{"thumbnail_time_limit_seconds", "soon"}} << 10000 << true << "+Y"
+                                  << 0;
+    // Only the guard's memory limit goes with the guard; the time limit is the thumbnailer's own.
+    QTest::newRow("guard switched off") << QVariantMap{{"guard_enabled", "false"}, {"thumbnail_time_limit_seconds", "4"}}
+                                        << 4000 << false << "+Y" << 0;
+    QTest::newRow("up axis") << QVariantMap{{"camera_up_direction", "+Z"}} << 10000 << true << "+Z" << 0;
+    QTest::newRow("up axis unknown") << QVariantMap{{"camera_up_direction", "sideways"}} << 10000 << true << "+Y" << 0;
+}
+
+void TestThumbnailUnits::settings()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(int, timeLimitMs);
+    QFETCH(bool, memoryLimited);
+    QFETCH(QString, up);
+    QFETCH(int, adjusted);
+    QSettings file(m_dir.filePath("settings.ini"), QSettings::IniFormat);
+    file.clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file.setValue(it.key(), it.value());
+    const thumbnailsettings::Settings read = thumbnailsettings::read(file);
+    QCOMPARE(read.timeLimitMs, timeLimitMs);
+    QCOMPARE(read.memoryLimitMiB > 0, memoryLimited);
+    QCOMPARE(read.upDirection, up);
+    QCOMPARE(read.adjusted.size(), adjusted);
+}
+
+void TestThumbnailUnits::outputWrittenInPlace()
+{
+    // As tumbler does: it makes the file, keeps it open, and reads the image
+    // through that handle once the thumbnailer has ended.
+    const QString path = fixtures::writeBytes(m_dir.filePath("held.png"), QByteArray());
+    QVERIFY(!path.isEmpty());
+    QFile held(path);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QString error;
+    QVERIFY2(outputfile::writeInPlace(path, "first, longer bytes", &error), qPrintable(error));
+    QVERIFY2(outputfile::writeInPlace(path, "second", &error), qPrintable(error));
+    QCOMPARE(held.readAll(), QByteArray("second"));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void TestThumbnailUnits::outputMadeWhenMissing()
+{
+    const QString path = m_dir.filePath("new.png");
+    QString error;
+    QVERIFY2(outputfile::writeInPlace(path, "image", &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("image"));
+    QVERIFY(!outputfile::writeInPlace(m_dir.filePath("no-folder/new.png"), "image", &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestThumbnailUnits::sizePlan_data()
