@@ -9,7 +9,11 @@
 #include "fixtures.h"
 #include "gnomesandbox.h"
 #include "installlayout.h"
+#include "malformed.h"
 #include "programrun.h"
+#include "tumblerqueue.h"
+
+#include <QCryptographicHash>
 
 #include <QDirIterator>
 #include <QProcess>
@@ -66,6 +70,7 @@ private slots:
     void thumbnailsInGnomeSandbox();
     void emptyDrawingGetsNoThumbnail();
     void separateFilesAreNamed();
+    void thumbnailsInThunar();
 
 private:
     // The thumbnailer entry's Exec line run inside GNOME's sandbox on `file`;
@@ -391,6 +396,76 @@ void TestDebianPackage::separateFilesAreNamed()
     const Run run = thumbnailInSandbox(file, folder.path(), 128);
     QCOMPARE(run.status, 1);
     QVERIFY2(run.err.contains("cannot be read here: triangle.bin"), qPrintable(run.err));
+}
+
+void TestDebianPackage::thumbnailsInThunar()
+{
+    // tumblerd with the package laid over /usr, as if installed; the models,
+    // the bus and the thumbnail cache bound where it finds them, and a /tmp
+    // of its own, to see what is left there.
+    const QString daemon = tumblerqueue::daemonProgram();
+    QVERIFY2(!daemon.isEmpty(), "tumblerd missing: scripts/setup.sh installs the Debian package tumbler");
+    const QString base = m_dir.filePath("tumbler");
+    for (const char *folder : {"models", "bus", "cache", "tmp"})
+        QVERIFY(QDir().mkpath(base + "/" + folder));
+    struct Model
+    {
+        const char *name;
+        QString file;
+        const char *type;
+        bool drawn;
+    };
+    const QString models = base + "/models";
+    const Model table[] = {
+        {"mesh", fixtures::writeBinaryStlGrid(models + "/grid.stl", 10000), "model/stl", true},
+        {"glTF", fixtures::writeTexturedGltf(models + "/square.gltf"), "model/gltf+json", true},
+        {"point cloud", fixtures::writePlyPointCloud(models + "/sphere.ply"), "model/x-ply", true},
+        {"STEP", fixtures::writeStepBox(models + "/box.step"), "model/step", true},
+        {"volume", fixtures::writeMetaImageVolume(models + "/ball.mha"), "application/x-metaimage", true},
+        // It reads past its points.
+        {"crashes its reader", malformed::writeOpeningNoise(models + "/crash.ply", 11), "model/x-ply", false},
+    };
+    QStringList uris;
+    QStringList types;
+    for (const Model &model : table) {
+        QVERIFY2(!model.file.isEmpty(), model.name);
+        uris << QUrl::fromLocalFile("/run/models/" + QFileInfo(model.file).fileName()).toString();
+        types << model.type;
+    }
+    QStringList launcher = QStringList{"bwrap"} + m_usr + gnomesandbox::topLevelFolders();
+    launcher << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc" << "--dev" << "/dev"
+             << "--bind" << base + "/tmp" << "/tmp" << "--ro-bind" << models << "/run/models"
+             << "--bind" << base + "/bus" << "/run/bus" << "--bind" << base + "/cache" << "/run/cache"
+             << "--unshare-pid" << "--die-with-parent";
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "XDG_DATA_DIRS",
+                             "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
+        environment.remove(name);
+    environment.insert("HOME", "/run/cache");
+    environment.insert("XDG_CACHE_HOME", "/run/cache");
+    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    tumblerqueue::Session tumbler(base + "/bus", "/run/bus/bus", launcher, environment);
+    QVERIFY2(tumbler.started().isEmpty(), qPrintable(tumbler.started()));
+    const tumblerqueue::Outcome outcome = tumbler.thumbnail(uris, types, 120000);
+    QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
+    QVERIFY2(outcome.finished, qPrintable(tumbler.log()));
+
+    for (int i = 0; i < int(std::size(table)); ++i) {
+        const QString uri = uris[i];
+        const QString name = QString::fromLatin1(table[i].name);
+        QCOMPARE(outcome.ready.contains(uri), table[i].drawn);
+        QCOMPARE(outcome.errors.contains(uri), !table[i].drawn);
+        // Where the freedesktop cache keeps it: the MD5 of the URI.
+        const QString hash = QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex();
+        const QImage image(base + "/cache/thumbnails/normal/" + hash + ".png");
+        if (!table[i].drawn)
+            continue;
+        QVERIFY2(!image.isNull(), qPrintable(name + ": " + outcome.errors.value(uri) + tumbler.log()));
+        QVERIFY2(image.width() <= 128 && image.height() <= 128, qPrintable(name));
+        QVERIFY2(coveredPixels(image) > image.width() * image.height() / 50, qPrintable(name));
+    }
+    const QStringList left = QDir(base + "/tmp").entryList({"solidpane*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
 }
 
 QTEST_GUILESS_MAIN(TestDebianPackage)
