@@ -1,15 +1,19 @@
 // The install as a desktop uses it: `cmake --install` into a temporary
 // prefix, which is then moved. Its layout, run paths that stay inside it, the
-// desktop entry (valid, covering every format the plugin declares), the
+// desktop entry (valid, covering every format of the plugin that the library
+// reads, and none it does not), the
 // installed preview host finding the installed plugin, and the thumbnailer
 // entry's Exec line run as a file manager runs it, without a display.
 
 #include "desktopentry.h"
 #include "fixtures.h"
+#include "guardread.h"
 #include "installlayout.h"
 #include "malformed.h"
 #include "pluginfile.h"
 #include "programrun.h"
+
+#include <f3d/engine.h>
 
 #include <QDirIterator>
 #include <QMimeDatabase>
@@ -45,7 +49,7 @@ private slots:
     void layout();
     void runPathsStayInsideThePrefix();
     void desktopEntryValidates();
-    void entriesCoverEveryFormat();
+    void entriesListTheFormatsTheLibraryReads();
     void installedPreviewHostFindsTheInstalledPlugin();
     void thumbnails_data();
     void thumbnails();
@@ -158,7 +162,7 @@ void TestDesktopInstall::desktopEntryValidates()
     QVERIFY(QFileInfo(installed("share/icons/hicolor/scalable/apps/" + keys.value("Icon") + ".svg")).isFile());
 }
 
-void TestDesktopInstall::entriesCoverEveryFormat()
+void TestDesktopInstall::entriesListTheFormatsTheLibraryReads()
 {
     // The prefix's MIME database before the system's, as a desktop that has
     // the prefix among its data folders sees it.
@@ -173,15 +177,29 @@ void TestDesktopInstall::entriesCoverEveryFormat()
     PluginFile plugin(installed("lib/solidpane/libsolidpane.so"));
     QString error;
     QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    // The plugin declares every format of the host's library; this library
+    // has readers for fewer.
     QCOMPARE(plugin.formats().size(), 43);
+    guardread::loadPlugins();
+    QSet<QString> readable;
+    for (const f3d::engine::readerInformation &reader : f3d::engine::getReadersInfo())
+        for (const std::string &extension : reader.Extensions)
+            readable.insert(QString::fromStdString(extension).toLower());
+    QStringList read;
+    QStringList unread;
     for (const QString &format : plugin.formats()) {
-        QStringList types;
+        QSet<QString> types;
         for (const QMimeType &type : mimeDatabase.mimeTypesForFileName("model." + format))
-            types << type.name();
-        QVERIFY2(!QSet<QString>(types.begin(), types.end()).intersect(desktop).isEmpty(),
-                 qPrintable(QString(".%1 is known as %2, which the entries leave out")
-                                .arg(format, types.isEmpty() ? QString("nothing") : types.join(", "))));
+            types.insert(type.name());
+        const bool listed = types.intersects(desktop);
+        (readable.contains(format) ? read : unread) << format;
+        QVERIFY2(listed == readable.contains(format),
+                 qPrintable(QString(".%1 is known as %2, which the entries %3")
+                                .arg(format, types.isEmpty() ? QString("nothing") : QStringList(types.begin(), types.end()).join(", "),
+                                     listed ? "list, but the library has no reader for it" : "leave out")));
     }
+    QVERIFY2(read.size() > 30, qPrintable(read.join(", ")));
+    QVERIFY(unread.contains("usdz") && unread.contains("vdb"));
 }
 
 void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
