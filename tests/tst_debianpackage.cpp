@@ -16,6 +16,8 @@
 #include <QCryptographicHash>
 
 #include <QDirIterator>
+
+#include <unistd.h>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -71,6 +73,7 @@ private slots:
     void emptyDrawingGetsNoThumbnail();
     void separateFilesAreNamed();
     void thumbnailsInThunar();
+    void rootWritesNothingBelowUsr();
 
 private:
     // The thumbnailer entry's Exec line run inside GNOME's sandbox on `file`;
@@ -466,6 +469,38 @@ void TestDebianPackage::thumbnailsInThunar()
     }
     const QStringList left = QDir(base + "/tmp").entryList({"solidpane*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+}
+
+void TestDebianPackage::rootWritesNothingBelowUsr()
+{
+    // The package's folder writable, as it is for root on an installed
+    // system; the viewer run as root, with its home in a folder of the
+    // test's, on an X server of its own (xvfb-run), until its screenshot.
+    const QString home = m_dir.filePath("root-home");
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(m_dir.filePath("viewed")));
+    const QString model = fixtures::writeBinaryStlGrid(m_dir.filePath("viewed/grid.stl"), 1000);
+    QVERIFY(!model.isEmpty());
+    const QString beside = m_root + "/usr/lib/solidpane/solidpane.ini";
+    QFile::remove(beside);
+    QStringList arguments = {"-a", "-s", "-screen 0 1280x1024x24", "bwrap"};
+    arguments << m_usr << gnomesandbox::topLevelFolders()
+              << "--bind" << m_root + "/usr/lib/solidpane" << "/usr/lib/solidpane"
+              << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc" << "--dev" << "/dev" << "--bind" << "/tmp" << "/tmp"
+              << "--bind" << home << "/run/home" << "--die-with-parent"
+              << "/usr/bin/solidpane-preview" << "--screenshot" << m_dir.filePath("viewed.png") << model;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        environment.remove(name);
+    environment.insert("HOME", "/run/home");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    QCOMPARE(getuid(), uid_t(0));
+    const Run run = runProgram("xvfb-run", arguments, QString(), environment);
+    QVERIFY2(run.status == 0, qPrintable(QString::number(run.status) + run.out + run.err));
+    // It closed the viewer, which writes the sidebar's state.
+    QVERIFY2(!QFileInfo::exists(beside), qPrintable(beside + " was written"));
+    QFile user(home + "/.config/solidpane/solidpane.ini");
+    QVERIFY2(user.open(QIODevice::ReadOnly), "root's own settings file was not written");
+    QVERIFY(user.readAll().contains("sidebar_visible"));
 }
 
 QTEST_GUILESS_MAIN(TestDebianPackage)
