@@ -66,7 +66,9 @@ private slots:
     void cachesAreRefreshedByTriggers();
     void mimeTypesReachTheEntries_data();
     void mimeTypesReachTheEntries();
-    void lintianFindsNoError();
+    void lintianFindsNoErrorOrWarning();
+    void maintainerSignsTheChangelog();
+    void copyrightNamesEveryLicence();
     void purgeLeavesNothing();
     void thumbnailsInGnomeSandbox_data();
     void thumbnailsInGnomeSandbox();
@@ -127,6 +129,8 @@ void TestDebianPackage::files_data()
         QTest::newRow(file.what) << QStringLiteral("usr/%1").arg(QLatin1String(file.path)) << file.executable;
     QTest::newRow("copyright") << "usr/share/doc/solidpane/copyright" << false;
     QTest::newRow("changelog") << "usr/share/doc/solidpane/changelog.gz" << false;
+    QTest::newRow("manual page of the preview host") << "usr/share/man/man1/solidpane-preview.1.gz" << false;
+    QTest::newRow("manual page of the thumbnailer") << "usr/share/man/man1/solidpane-thumbnailer.1.gz" << false;
 }
 
 void TestDebianPackage::files()
@@ -145,7 +149,7 @@ void TestDebianPackage::nothingButItsFolders()
     static const QStringList folders = {
         "usr/bin/",           "usr/lib/solidpane/",     "usr/share/applications/",
         "usr/share/thumbnailers/", "usr/share/mime/packages/", "usr/share/icons/hicolor/scalable/apps/",
-        "usr/share/doc/solidpane/", "usr/share/lintian/overrides/"};
+        "usr/share/doc/solidpane/", "usr/share/lintian/overrides/", "usr/share/man/man1/"};
     for (const QString &path : std::as_const(m_listing)) {
         const bool inside = std::any_of(folders.begin(), folders.end(),
                                         [&](const QString &folder) { return path.startsWith(folder); });
@@ -280,14 +284,50 @@ void TestDebianPackage::mimeTypesReachTheEntries()
     QCOMPARE(listed.contains(type), type != "application/x-tgif");
 }
 
-void TestDebianPackage::lintianFindsNoError()
+void TestDebianPackage::lintianFindsNoErrorOrWarning()
 {
-    const Run lintian = runProgram("lintian", {"--fail-on", "error", m_package});
-    QStringList errors;
+    // The overrides the package ships say why each one it keeps is right.
+    const Run lintian = runProgram("lintian", {"--fail-on", "error,warning", m_package});
+    QStringList findings;
     for (const QString &line : lintian.out.split('\n'))
-        if (line.startsWith("E: "))
-            errors << line;
-    QVERIFY2(lintian.status == 0 && errors.isEmpty(), qPrintable(lintian.out + lintian.err));
+        if (line.startsWith("E: ") || line.startsWith("W: "))
+            findings << line;
+    QVERIFY2(lintian.status == 0 && findings.isEmpty(), qPrintable(lintian.out + lintian.err));
+}
+
+void TestDebianPackage::maintainerSignsTheChangelog()
+{
+    const Run field = runProgram("dpkg-deb", {"-f", m_package, "Maintainer"});
+    QVERIFY2(field.status == 0, qPrintable(field.err));
+    const QString maintainer = field.out.trimmed();
+    QVERIFY2(QRegularExpression(R"(^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$)").match(maintainer).hasMatch(), qPrintable(maintainer));
+    const Run changelog = runProgram("zcat", {m_root + "/usr/share/doc/solidpane/changelog.gz"});
+    QVERIFY2(changelog.status == 0, qPrintable(changelog.err));
+    QVERIFY2(changelog.out.contains("\n -- " + maintainer + "  "), qPrintable(changelog.out));
+    QVERIFY(changelog.out.startsWith(QString("solidpane (%1) ").arg(PROJECT_VERSION)));
+}
+
+void TestDebianPackage::copyrightNamesEveryLicence()
+{
+    QFile file(m_root + "/usr/share/doc/solidpane/copyright");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    // The project's own licence in full, as the source tree's LICENSE has it.
+    QFile license(SOURCE_DIR "/LICENSE");
+    QVERIFY(license.open(QIODevice::ReadOnly));
+    QVERIFY(text.contains(QString::fromUtf8(license.readAll()).trimmed()));
+    // Each library beside libf3d by name.
+    for (const QString &path : std::as_const(m_listing)) {
+        static const QRegularExpression library(R"(^usr/lib/solidpane/lib([a-z0-9_]+?)(?:-[0-9a-f]{8})?\.so)");
+        const QRegularExpressionMatch match = library.match(path);
+        if (!match.hasMatch() || match.captured(1) == "solidpane")
+            continue;
+        QVERIFY2(text.contains("(lib" + match.captured(1)) || text.contains(" lib" + match.captured(1) + ")")
+                     || text.contains(", lib" + match.captured(1) + ")"),
+                 qPrintable(path + " is not named"));
+    }
+    for (const char *licence : {"BSD-3-Clause", "LGPL-2.1", "Apache-2.0", "MPL-2.0"})
+        QVERIFY2(text.contains(licence), licence);
 }
 
 void TestDebianPackage::purgeLeavesNothing()
