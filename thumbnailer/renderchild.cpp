@@ -63,31 +63,31 @@ bool renderWhole(HeadlessView &view, int side, QImage *rendered, QRect *bounds, 
     return true;
 }
 
-// Some readers give points one pixel each, and any point size is too small
-// in a large thumbnail: a cloud whose drawing is mostly gaps is drawn again
-// with sprites sized for the thumbnail. The points as first drawn are still
-// a thumbnail when that fails.
-void drawCloudAsSprites(HeadlessView &view, const ThumbnailArgs &args, const thumbnailsize::Plan &plan,
-                        QImage *rendered, QRect *bounds)
+// A cloud is drawn again with points sized for its spread in the thumbnail
+// (pointsprites.h). The points as first drawn are still a thumbnail when
+// that fails.
+void drawCloudToScale(HeadlessView &view, const ThumbnailArgs &args, const thumbnailsize::Plan &plan,
+                      QImage *rendered, QRect *bounds)
 {
     const HeadlessView::Counts counts = view.counts();
-    if (!pointsprites::countsOfPoints(counts.points, counts.cells) || !pointsprites::leavesGaps(*rendered, *bounds))
+    if (!pointsprites::drawToScale(counts.points, counts.cells, *rendered, *bounds))
         return;
-    QImage withSprites;
-    QRect spriteBounds;
+    const double diameter = pointsprites::diameter(plan.outputSide, counts.points, *bounds);
+    QImage redrawn;
+    QRect redrawnBounds;
     QString error;
-    if (!view.drawPointSprites(pointsprites::librarySize(plan.outputSide, counts.points), &error)
-        || !renderWhole(view, plan.renderSide, &withSprites, &spriteBounds, &error)) {
-        thumbnailmessages::say(QStringLiteral("%1: point sprites not drawn: %2").arg(args.input, error));
+    if (!view.drawPointsOfSize(diameter * plan.renderSide / plan.outputSide, &error)
+        || !renderWhole(view, plan.renderSide, &redrawn, &redrawnBounds, &error)) {
+        thumbnailmessages::say(QStringLiteral("%1: points not drawn to scale: %2").arg(args.input, error));
         return;
     }
-    *rendered = withSprites;
-    *bounds = spriteBounds;
+    *rendered = redrawn;
+    *bounds = redrawnBounds;
     if (args.verbose)
-        thumbnailmessages::say(QStringLiteral("%1: %2 points drawn as sprites of %3 pixels")
+        thumbnailmessages::say(QStringLiteral("%1: %2 points drawn %3 pixels across")
                                    .arg(args.input)
                                    .arg(counts.points)
-                                   .arg(pointsprites::diameter(plan.outputSide, counts.points)));
+                                   .arg(diameter));
 }
 
 } // namespace
@@ -128,7 +128,7 @@ int run(const ThumbnailArgs &args)
         refuse(args.input, QStringLiteral("the 3D library could not draw it: %1").arg(error));
         return 1;
     }
-    drawCloudAsSprites(view, args, plan, &rendered, &bounds);
+    drawCloudToScale(view, args, plan, &rendered, &bounds);
     // A file manager stores whatever image it gets, and shows a blank square
     // for good; without one its icon for the type stays.
     if (bounds.isNull()) {
