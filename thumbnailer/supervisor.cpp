@@ -99,6 +99,45 @@ QString reasonOfEnd(const QProcess &child, qint64 memoryLimitMiB, bool verbose)
     return thumbnailmessages::textOf(refusal);
 }
 
+// Starts the program again to read and draw `args.input` into `image`, as a
+// child that ends with this process. False, having said why, when it cannot.
+bool startChild(QProcess &child, const ThumbnailArgs &args, const QString &image, const QString &scratch)
+{
+    QStringList arguments = {QStringLiteral("--plugin-folder"), args.pluginFolder, QStringLiteral("--render-into"), image};
+    if (args.verbose)
+        arguments << QStringLiteral("--verbose");
+    arguments << QStringLiteral("--size") << QString::number(args.size) << QStringLiteral("--") << args.input
+              << args.output;
+    child.setProcessEnvironment(childEnvironment(scratch));
+    // Under --verbose everything it prints; else only its reasons: readers
+    // print progress on standard output.
+    if (args.verbose) {
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.setStandardOutputFile(QProcess::nullDevice());
+    }
+    child.setStandardInputFile(QProcess::nullDevice());
+    const qint64 parent = QCoreApplication::applicationPid();
+    child.setChildProcessModifier([parent] { platform::endWithParent(static_cast<unsigned long>(parent)); });
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (child.waitForStarted(-1))
+        return true;
+    say(QStringLiteral("cannot start its drawing process: %1").arg(child.errorString()));
+    return false;
+}
+
+// The child's image into the client's output file; false, having said why, when it cannot.
+bool deliver(const QString &image, const QString &output)
+{
+    QFile drawn(image);
+    QString error;
+    if (drawn.open(QIODevice::ReadOnly) && outputfile::writeInPlace(output, drawn.readAll(), &error))
+        return true;
+    say(QStringLiteral("cannot write %1: %2").arg(output, error.isEmpty() ? drawn.errorString() : error));
+    return false;
+}
+
 } // namespace
 
 int run(const ThumbnailArgs &given)
@@ -128,29 +167,9 @@ int run(const ThumbnailArgs &given)
             say(line);
 
     const QString image = scratch.filePath(QStringLiteral("thumbnail.png"));
-    QStringList arguments = {QStringLiteral("--plugin-folder"), args.pluginFolder, QStringLiteral("--render-into"), image};
-    if (args.verbose)
-        arguments << QStringLiteral("--verbose");
-    arguments << QStringLiteral("--size") << QString::number(args.size) << QStringLiteral("--") << args.input
-              << args.output;
     QProcess child;
-    child.setProcessEnvironment(childEnvironment(scratch.path()));
-    // Under --verbose everything it prints; else only its reasons: readers
-    // print progress on standard output.
-    if (args.verbose) {
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-    } else {
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.setStandardOutputFile(QProcess::nullDevice());
-    }
-    child.setStandardInputFile(QProcess::nullDevice());
-    const qint64 parent = QCoreApplication::applicationPid();
-    child.setChildProcessModifier([parent] { platform::endWithParent(static_cast<unsigned long>(parent)); });
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForStarted(-1)) {
-        say(QStringLiteral("cannot start its drawing process: %1").arg(child.errorString()));
+    if (!startChild(child, args, image, scratch.path()))
         return 1;
-    }
     switch (waitFor(child, settings.timeLimitMs)) {
     case Ending::EndRequested:
         say(QStringLiteral("%1: ended before the thumbnail was drawn").arg(args.input));
@@ -168,12 +187,8 @@ int run(const ThumbnailArgs &given)
         refuse(args.input, reasonOfEnd(child, settings.memoryLimitMiB, args.verbose));
         return 1;
     }
-    QFile drawn(image);
-    QString error;
-    if (!drawn.open(QIODevice::ReadOnly) || !outputfile::writeInPlace(args.output, drawn.readAll(), &error)) {
-        say(QStringLiteral("cannot write %1: %2").arg(args.output, error.isEmpty() ? drawn.errorString() : error));
+    if (!deliver(image, args.output))
         return 1;
-    }
     if (args.verbose)
         say(QStringLiteral("wrote %1").arg(args.output));
     return 0;
