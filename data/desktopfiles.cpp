@@ -3,7 +3,8 @@
 // that the library being installed reads, asking the library for its readers:
 //   solidpane-desktopfiles PLUGIN_JSON MIME_IN MIME_OUT TYPES_OUT [TEMPLATE OUT]...
 // TYPES_OUT gets the types, one a line; each TEMPLATE is written to its OUT
-// with @SOLIDPANE_MIME_TYPES@ replaced by the types, each followed by ';'.
+// with @SOLIDPANE_MIME_TYPES@ replaced by the types, each followed by ';', and
+// @SOLIDPANE_MIME_TYPES_JSON@ by the types as JSON strings, comma-separated.
 
 #include "guardread.h"
 #include "mimelists.h"
@@ -93,10 +94,12 @@ int main(int argc, char **argv)
         return fail(QStringLiteral("cannot write %1 or %2").arg(args[2], args[3]));
 
     const QString listed = types.join(QLatin1Char(';')) + QLatin1Char(';');
+    const QString listedJson = QLatin1Char('"') + types.join(QLatin1String("\", \"")) + QLatin1Char('"');
     for (int i = 4; i < args.size(); i += 2) {
         QString text;
         if (!readText(args[i], &text))
             return fail(QStringLiteral("cannot read %1").arg(args[i]));
+        text.replace(QLatin1String("@SOLIDPANE_MIME_TYPES_JSON@"), listedJson);
         if (!writeText(args[i + 1], text.replace(QLatin1String("@SOLIDPANE_MIME_TYPES@"), listed)))
             return fail(QStringLiteral("cannot write %1").arg(args[i + 1]));
     }
