@@ -26,7 +26,8 @@ set(SOLIDPANE_KDE_BINARY_DIR ${PROJECT_BINARY_DIR}/kde)
 ExternalProject_Add(solidpane_kde
   SOURCE_DIR ${PROJECT_SOURCE_DIR}/kde
   BINARY_DIR ${SOLIDPANE_KDE_BINARY_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+  # -Wno-dev: KDE's package files trip newer CMake's policy warnings.
+  CMAKE_ARGS -Wno-dev -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
              -DSOLIDPANE_KDE_METADATA_DIR=${SOLIDPANE_DESKTOPFILES_DIR}
              -DSOLIDPANE_THUMBNAILER_INSTALLED=${CMAKE_INSTALL_PREFIX}/bin/solidpane-thumbnailer
              -DSOLIDPANE_KDE_PROBE_DIR=$<$<BOOL:${SOLIDPANE_BUILD_TESTS}>:${PROJECT_SOURCE_DIR}/tests/kde>
@@ -35,5 +36,6 @@ ExternalProject_Add(solidpane_kde
   DEPENDS solidpane_desktopfiles
   USES_TERMINAL_BUILD ON)
 set(SOLIDPANE_KDE_PLUGINDIR "lib/${CMAKE_LIBRARY_ARCHITECTURE}/qt5/plugins/kf5/thumbcreator")
-install(FILES ${SOLIDPANE_KDE_BINARY_DIR}/solidpanethumbnail.so DESTINATION ${SOLIDPANE_KDE_PLUGINDIR})
-message(STATUS "KDE thumbnail plugin: built, installed into ${SOLIDPANE_KDE_PLUGINDIR}")
+install(FILES ${SOLIDPANE_KDE_BINARY_DIR}/solidpanethumbnail.so DESTINATION ${SOLIDPANE_KDE_PLUGINDIR} COMPONENT kde)
+set(SOLIDPANE_KDE_PROBE ${SOLIDPANE_KDE_BINARY_DIR}/probe/kdepreviewprobe)
+message(STATUS "KDE thumbnail plugin: built, installed into ${SOLIDPANE_KDE_PLUGINDIR} (package solidpane-kde)")

@@ -125,6 +125,39 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libegl-mesa0, libgl1, libgl1-mesa-dri
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "shared-mime-info, desktop-file-utils, bubblewrap")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${_here}/postrm")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_SOURCE ${PROJECT_NAME})
+
+# The KDE thumbnail plugin, where it is built, is a package of its own,
+# solidpane-kde, so that KDE's libraries are its dependencies and not those of
+# every desktop that installs solidpane.
+if(SOLIDPANE_KDE_THUMBNAILS)
+  set(_kde_doc "share/doc/${PROJECT_NAME}-kde")
+  configure_file("${_here}/copyright-kde.in" "${PROJECT_BINARY_DIR}/packaging/copyright-kde" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/packaging/copyright-kde" DESTINATION ${_kde_doc} RENAME copyright COMPONENT kde)
+  install(FILES "${PROJECT_BINARY_DIR}/packaging/changelog.gz" DESTINATION ${_kde_doc} COMPONENT kde)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified kde)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME ${PROJECT_NAME})
+  set(CPACK_DEBIAN_UNSPECIFIED_FILE_NAME DEB-DEFAULT)
+  # Each package's description with its own synopsis first: CPack puts the
+  # project's summary before every description unless it is left at its default.
+  set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_PACKAGE_DESCRIPTION}")
+  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+  set(CPACK_DEBIAN_KDE_PACKAGE_NAME ${PROJECT_NAME}-kde)
+  set(CPACK_DEBIAN_KDE_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_KDE_DESCRIPTION
+      "3D model thumbnails in KDE's file manager\n"
+      "The thumbnail plugin of KDE's KIO for the 3D models, CAD files, point\n"
+      "clouds and volumes that solidpane reads: Dolphin shows thumbnails of\n"
+      "them, drawn by the thumbnailer of the package solidpane.")
+  string(JOIN "" CPACK_DEBIAN_KDE_DESCRIPTION ${CPACK_DEBIAN_KDE_DESCRIPTION})
+  set(CPACK_DEBIAN_KDE_PACKAGE_DEPENDS "${PROJECT_NAME} (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_KDE_PACKAGE_RECOMMENDS "kio-extras")
+  set(CPACK_DEBIAN_KDE_PACKAGE_SECTION kde)
+  # The settings file's clean-up is the main package's alone.
+  unset(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_CONTROL_EXTRA "${_here}/postrm")
+endif()
 # gzip: of the compressions Debian 12's dpkg reads, the quickest to make for the
 # ~180 MB (xz packs smaller, at many times the time).
 set(CPACK_DEBIAN_COMPRESSION_TYPE gzip)

@@ -76,6 +76,8 @@ private slots:
     void separateFilesAreNamed();
     void thumbnailsInThunar();
     void rootWritesNothingBelowUsr();
+    void kdePackage();
+    void thumbnailsInKde();
 
 private:
     // The thumbnailer entry's Exec line run inside GNOME's sandbox on `file`;
@@ -84,6 +86,7 @@ private:
 
     QTemporaryDir m_dir;
     QString m_package;
+    QString m_kdePackage; // empty where the KDE plugin is not built
     QString m_root;           // the unpacked package
     QStringList m_listing;    // its paths, without the leading "./"
     QMap<QString, QString> m_thumbnailer;
@@ -114,6 +117,12 @@ void TestDebianPackage::initTestCase()
     m_root = m_dir.filePath("root");
     const Run unpack = runProgram("dpkg-deb", {"-x", m_package, m_root});
     QVERIFY2(unpack.status == 0, qPrintable(unpack.err));
+#ifdef KDE_PREVIEW_PROBE
+    // Both packages installed, as KDE's users have them.
+    m_kdePackage = QDir(out).filePath(QString("solidpane-kde_%1_amd64.deb").arg(PROJECT_VERSION));
+    const Run unpackKde = runProgram("dpkg-deb", {"-x", m_kdePackage, m_root});
+    QVERIFY2(unpackKde.status == 0, qPrintable(unpackKde.err));
+#endif
     m_thumbnailer =
         desktopentry::read(m_root + "/usr/share/thumbnailers/solidpane.thumbnailer", "Thumbnailer Entry");
     QVERIFY(m_thumbnailer.contains("Exec"));
@@ -287,7 +296,10 @@ void TestDebianPackage::mimeTypesReachTheEntries()
 void TestDebianPackage::lintianFindsNoErrorOrWarning()
 {
     // The overrides the package ships say why each one it keeps is right.
-    const Run lintian = runProgram("lintian", {"--fail-on", "error,warning", m_package});
+    QStringList packages = {m_package};
+    if (!m_kdePackage.isEmpty())
+        packages << m_kdePackage;
+    const Run lintian = runProgram("lintian", QStringList{"--fail-on", "error,warning"} + packages);
     QStringList findings;
     for (const QString &line : lintian.out.split('\n'))
         if (line.startsWith("E: ") || line.startsWith("W: "))
@@ -541,6 +553,80 @@ void TestDebianPackage::rootWritesNothingBelowUsr()
     QFile user(home + "/.config/solidpane/solidpane.ini");
     QVERIFY2(user.open(QIODevice::ReadOnly), "root's own settings file was not written");
     QVERIFY(user.readAll().contains("sidebar_visible"));
+}
+
+void TestDebianPackage::kdePackage()
+{
+    if (m_kdePackage.isEmpty())
+        QSKIP("the KDE thumbnail plugin is not built here (libkf5kio-dev missing)");
+    // The plugin alone, where KIO looks for thumbnail plugins, with KDE's
+    // libraries among its dependencies and not among solidpane's.
+    const Run contents = runProgram("dpkg-deb", {"-c", m_kdePackage});
+    QVERIFY2(contents.out.contains("./usr/lib/x86_64-linux-gnu/qt5/plugins/kf5/thumbcreator/solidpanethumbnail.so"),
+             qPrintable(contents.out));
+    const Run depends = runProgram("dpkg-deb", {"-f", m_kdePackage, "Depends"});
+    QVERIFY2(depends.out.contains(QString("solidpane (= %1)").arg(PROJECT_VERSION)) && depends.out.contains("libkf5kiogui5"),
+             qPrintable(depends.out));
+    const Run main = runProgram("dpkg-deb", {"-f", m_package, "Depends"});
+    QVERIFY2(!main.out.contains("kf5") && !main.out.contains("qt5"), qPrintable(main.out));
+}
+
+void TestDebianPackage::thumbnailsInKde()
+{
+#ifndef KDE_PREVIEW_PROBE
+    QSKIP("the KDE thumbnail plugin is not built here (libkf5kio-dev missing)");
+#else
+    // KIO::PreviewJob, the call Dolphin makes, with the plugins KIO enables by
+    // default, in the package's /usr with an X server (xvfb-run) and a session
+    // bus (dbus-run-session) of its own. The MIME database as the package's
+    // trigger leaves it.
+    const QString base = m_dir.filePath("kde");
+    for (const char *folder : {"models", "home", "share/mime/packages"})
+        QVERIFY(QDir().mkpath(base + "/" + folder));
+    QVERIFY(QFile::copy(m_root + "/usr/share/mime/packages/solidpane.xml", base + "/share/mime/packages/solidpane.xml"));
+    const Run update = runProgram("update-mime-database", {base + "/share/mime"});
+    QVERIFY2(update.status == 0, qPrintable(update.err));
+    const QString models = base + "/models";
+    const QStringList files = {
+        fixtures::writeBinaryStlGrid(models + "/grid.stl", 10000),
+        fixtures::writeTexturedGltf(models + "/square.gltf"),
+        fixtures::writePlyPointCloud(models + "/sphere.ply"),
+        fixtures::writeObjCube(models + "/cube.obj"),
+        fixtures::writeStepBox(models + "/box.step"),
+        fixtures::writeGlbCube(models + "/cube.glb"),
+        fixtures::writeColladaCube(models + "/cube.dae"),
+        fixtures::write3mfCube(models + "/cube.3mf"),
+    };
+    QVERIFY(!files.contains(QString()));
+    QStringList arguments = {"-a", "-s", "-screen 0 1280x1024x24", "bwrap"};
+    arguments << m_usr << gnomesandbox::topLevelFolders() << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc"
+              << "--dev" << "/dev" << "--bind" << "/tmp" << "/tmp" << "--bind" << base + "/home" << "/run/home"
+              << "--ro-bind" << KDE_PREVIEW_PROBE << "/run/kdepreviewprobe" << "--die-with-parent"
+              << "dbus-run-session" << "--" << "/run/kdepreviewprobe";
+    arguments << files;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME", "QT_PLUGIN_PATH", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(name);
+    environment.insert("HOME", "/run/home");
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("XDG_DATA_DIRS", base + "/share:/usr/share");
+    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    const Run run = runProgram("xvfb-run", arguments, QString(), environment);
+    QVERIFY2(run.status == 0, qPrintable(QString::number(run.status) + run.out + run.err));
+    const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY2(!lines.isEmpty() && lines.first().startsWith("plugins\t") && lines.first().contains("solidpanethumbnail"),
+             qPrintable(run.out));
+    for (const QString &file : files) {
+        const QStringList found = lines.filter(QRegularExpression("^" + QRegularExpression::escape(file) + "\t"));
+        QVERIFY2(found.size() == 1, qPrintable(file + "\n" + run.out + run.err));
+        const QStringList fields = found.first().split('\t');
+        QVERIFY2(fields.value(1) == "ok", qPrintable(found.first() + "\n" + run.err.right(3000)));
+        const QStringList size = fields.value(2).split('x');
+        const int area = size.value(0).toInt() * size.value(1).toInt();
+        QVERIFY2(area > 0 && fields.value(3).toInt() > area / 50, qPrintable(found.first()));
+    }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDebianPackage)

@@ -248,6 +248,9 @@ void TestDesktopInstall::thumbnails_data()
     QTest::newRow("textured glTF") << fixtures::writeTexturedGltf(m_models + "/square.gltf") << 128;
     QTest::newRow("volume") << fixtures::writeMetaImageVolume(m_models + "/ball.mha") << 128;
     QTest::newRow("STEP, large") << fixtures::writeStepBox(m_models + "/box.step") << 256;
+    QTest::newRow("binary glTF") << fixtures::writeGlbCube(m_models + "/cube.glb") << 128;
+    QTest::newRow("COLLADA") << fixtures::writeColladaCube(m_models + "/cube.dae") << 128;
+    QTest::newRow("3MF") << fixtures::write3mfCube(m_models + "/cube.3mf") << 128;
 }
 
 void TestDesktopInstall::thumbnails()
