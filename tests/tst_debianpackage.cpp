@@ -41,6 +41,21 @@ QRect drawnBounds(const QImage &image)
     return bounds;
 }
 
+// A desktop program's environment with `home` as its home: without the
+// display, the session bus and the folders of the test's own session, which
+// each test gives as it needs them.
+QProcessEnvironment desktopEnvironment(const QString &home)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE",
+                             "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "TMPDIR",
+                             "QT_PLUGIN_PATH", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(name);
+    environment.insert("HOME", home);
+    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    return environment;
+}
+
 // An OBJ file that reads: three vertices, but no face, line or point to draw.
 QString writeVerticesOnlyObj(const QString &path)
 {
@@ -91,6 +106,12 @@ private:
     QStringList m_listing;    // its paths, without the leading "./"
     QMap<QString, QString> m_thumbnailer;
     QStringList m_usr; // bwrap's arguments for the system's /usr with the package's laid over it
+    // bwrap's arguments for the system with the packages installed: m_usr, /etc, /proc and /dev.
+    QStringList installedSystem() const
+    {
+        return m_usr + gnomesandbox::topLevelFolders()
+               + QStringList{"--ro-bind", "/etc", "/etc", "--proc", "/proc", "--dev", "/dev"};
+    }
 };
 
 void TestDebianPackage::initTestCase()
@@ -380,12 +401,7 @@ Run TestDebianPackage::thumbnailInSandbox(const QString &file, const QString &fo
     // The file manager's own environment, without a display; its home is a
     // folder that inside the sandbox falls in the private /tmp, where
     // anything the thumbnailer wrote there would be seen.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE",
-                             "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-        environment.remove(name);
-    environment.insert("HOME", "/tmp/home");
-    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+    const QProcessEnvironment environment = desktopEnvironment("/tmp/home");
     const Run run = runProgram("bwrap", gnomesandbox::arguments(m_usr, folder, file) + command, QString(), environment);
     QFile::remove(gnomesandbox::inputMountPoint(folder, file));
     return run;
@@ -487,18 +503,12 @@ void TestDebianPackage::thumbnailsInThunar()
         uris << QUrl::fromLocalFile("/run/models/" + QFileInfo(model.file).fileName()).toString();
         types << model.type;
     }
-    QStringList launcher = QStringList{"bwrap"} + m_usr + gnomesandbox::topLevelFolders();
-    launcher << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc" << "--dev" << "/dev"
-             << "--bind" << base + "/tmp" << "/tmp" << "--ro-bind" << models << "/run/models"
+    QStringList launcher = QStringList{"bwrap"} + installedSystem();
+    launcher << "--bind" << base + "/tmp" << "/tmp" << "--ro-bind" << models << "/run/models"
              << "--bind" << base + "/bus" << "/run/bus" << "--bind" << base + "/cache" << "/run/cache"
              << "--unshare-pid" << "--die-with-parent";
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "XDG_DATA_DIRS",
-                             "XDG_DATA_HOME", "XDG_CONFIG_HOME", "TMPDIR"})
-        environment.remove(name);
-    environment.insert("HOME", "/run/cache");
+    QProcessEnvironment environment = desktopEnvironment("/run/cache");
     environment.insert("XDG_CACHE_HOME", "/run/cache");
-    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     tumblerqueue::Session tumbler(base + "/bus", "/run/bus/bus", launcher, environment);
     QVERIFY2(tumbler.started().isEmpty(), qPrintable(tumbler.started()));
     const tumblerqueue::Outcome outcome = tumbler.thumbnail(uris, types, 120000);
@@ -535,15 +545,11 @@ void TestDebianPackage::rootWritesNothingBelowUsr()
     const QString beside = m_root + "/usr/lib/solidpane/solidpane.ini";
     QFile::remove(beside);
     QStringList arguments = {"-a", "-s", "-screen 0 1280x1024x24", "bwrap"};
-    arguments << m_usr << gnomesandbox::topLevelFolders()
-              << "--bind" << m_root + "/usr/lib/solidpane" << "/usr/lib/solidpane"
-              << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc" << "--dev" << "/dev" << "--bind" << "/tmp" << "/tmp"
+    arguments << installedSystem() << "--bind" << m_root + "/usr/lib/solidpane" << "/usr/lib/solidpane"
+              << "--bind" << "/tmp" << "/tmp"
               << "--bind" << home << "/run/home" << "--die-with-parent"
               << "/usr/bin/solidpane-preview" << "--screenshot" << m_dir.filePath("viewed.png") << model;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        environment.remove(name);
-    environment.insert("HOME", "/run/home");
+    QProcessEnvironment environment = desktopEnvironment("/run/home");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     QCOMPARE(getuid(), uid_t(0));
     const Run run = runProgram("xvfb-run", arguments, QString(), environment);
@@ -599,19 +605,13 @@ void TestDebianPackage::thumbnailsInKde()
     };
     QVERIFY(!files.contains(QString()));
     QStringList arguments = {"-a", "-s", "-screen 0 1280x1024x24", "bwrap"};
-    arguments << m_usr << gnomesandbox::topLevelFolders() << "--ro-bind" << "/etc" << "/etc" << "--proc" << "/proc"
-              << "--dev" << "/dev" << "--bind" << "/tmp" << "/tmp" << "--bind" << base + "/home" << "/run/home"
+    arguments << installedSystem() << "--bind" << "/tmp" << "/tmp" << "--bind" << base + "/home" << "/run/home"
               << "--ro-bind" << KDE_PREVIEW_PROBE << "/run/kdepreviewprobe" << "--die-with-parent"
               << "dbus-run-session" << "--" << "/run/kdepreviewprobe";
     arguments << files;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                             "XDG_CACHE_HOME", "QT_PLUGIN_PATH", "DBUS_SESSION_BUS_ADDRESS"})
-        environment.remove(name);
-    environment.insert("HOME", "/run/home");
+    QProcessEnvironment environment = desktopEnvironment("/run/home");
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("XDG_DATA_DIRS", base + "/share:/usr/share");
-    environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
     const Run run = runProgram("xvfb-run", arguments, QString(), environment);
     QVERIFY2(run.status == 0, qPrintable(QString::number(run.status) + run.out + run.err));
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
