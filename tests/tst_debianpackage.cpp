@@ -509,23 +509,28 @@ void TestDebianPackage::thumbnailsInThunar()
              << "--unshare-pid" << "--die-with-parent";
     QProcessEnvironment environment = desktopEnvironment("/run/cache");
     environment.insert("XDG_CACHE_HOME", "/run/cache");
+    // Tumbler's own account of each thumbnailer run, for a failure's message.
+    environment.insert("G_MESSAGES_DEBUG", "all");
     tumblerqueue::Session tumbler(base + "/bus", "/run/bus/bus", launcher, environment);
     QVERIFY2(tumbler.started().isEmpty(), qPrintable(tumbler.started()));
     const tumblerqueue::Outcome outcome = tumbler.thumbnail(uris, types, 120000);
     QVERIFY2(outcome.failure.isEmpty(), qPrintable(outcome.failure));
-    QVERIFY2(outcome.finished, qPrintable(tumbler.log()));
+    const QString log = tumbler.log();
+    if (!outcome.finished)
+        qWarning().noquote() << log.right(6000);
+    QVERIFY2(outcome.finished, "tumbler did not finish the request (its log above)");
 
     for (int i = 0; i < int(std::size(table)); ++i) {
         const QString uri = uris[i];
         const QString name = QString::fromLatin1(table[i].name);
-        QCOMPARE(outcome.ready.contains(uri), table[i].drawn);
-        QCOMPARE(outcome.errors.contains(uri), !table[i].drawn);
+        QVERIFY2(outcome.ready.contains(uri) == table[i].drawn && outcome.errors.contains(uri) == !table[i].drawn,
+                 qPrintable(name + ": " + outcome.errors.value(uri, "ready") + "\n" + log.right(3000)));
         // Where the freedesktop cache keeps it: the MD5 of the URI.
         const QString hash = QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex();
         const QImage image(base + "/cache/thumbnails/normal/" + hash + ".png");
         if (!table[i].drawn)
             continue;
-        QVERIFY2(!image.isNull(), qPrintable(name + ": " + outcome.errors.value(uri) + tumbler.log()));
+        QVERIFY2(!image.isNull(), qPrintable(name + ": " + outcome.errors.value(uri)));
         QVERIFY2(image.width() <= 128 && image.height() <= 128, qPrintable(name));
         QVERIFY2(coveredPixels(image) > image.width() * image.height() / 50, qPrintable(name));
     }

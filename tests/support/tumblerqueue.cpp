@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 namespace tumblerqueue {
 
@@ -159,9 +160,13 @@ Outcome Session::thumbnail(const QStringList &uris, const QStringList &mimeTypes
         return answers.outcome;
     }
     answers.handle = handle.value();
+    // Waits without spinning: on one core a busy loop here would take the
+    // time the thumbnailers need.
     const QDeadlineTimer deadline(timeoutMs);
+    QTimer wake;
+    wake.start(100);
     while (!answers.outcome.finished && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return answers.outcome;
 }
 
