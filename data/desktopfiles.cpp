@@ -65,6 +65,9 @@ QSet<QString> readerExtensions(QString *error)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The same MIME package from the same sources: Qt writes an element's
+    // attributes in the order of a hash, seeded per process unless fixed.
+    qSetGlobalQHashSeed(0);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() < 4 || args.size() % 2 != 0)
         return fail(QStringLiteral("usage: solidpane-desktopfiles PLUGIN_JSON MIME_IN MIME_OUT TYPES_OUT [TEMPLATE OUT]..."));

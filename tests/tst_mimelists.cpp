@@ -31,7 +31,8 @@ const char package[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 QStringList globsOf(const QString &xml)
 {
     QStringList globs;
-    static const QRegularExpression glob(QStringLiteral("<glob pattern=\"([^\"]+)\""));
+    // Qt writes an element's attributes in no fixed order.
+    static const QRegularExpression glob(QStringLiteral("<glob [^>]*pattern=\"([^\"]+)\""));
     for (auto it = glob.globalMatch(xml); it.hasNext();)
         globs << it.next().captured(1);
     return globs;
