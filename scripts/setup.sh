@@ -22,7 +22,8 @@ packages=(
   xvfb xauth libgl1-mesa-dri libglx-mesa0
   libegl1 libegl-mesa0
   patchelf desktop-file-utils shared-mime-info
-  dpkg-dev lintian bubblewrap xdg-utils libglib2.0-bin
+  dpkg-dev lintian help2man bubblewrap xdg-utils libglib2.0-bin tumbler dbus-daemon
+  libkf5kio-dev qtbase5-dev kio kio-extras
   g++-mingw-w64-x86-64-posix wine64
 )
 missing=()

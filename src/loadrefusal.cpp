@@ -38,9 +38,12 @@ const CauseText causeTexts[] = {
      true},
     {Cause::UnsupportedContent, Fill::Nothing, "no reader recognises the content",
      QT_TRANSLATE_NOOP("LoadRefusal", "The content is not a format the 3D library reads."), nullptr, true},
+    // The library's own text is for the log: it advises its own options
+    // ("skip content check", "force reader"), which a user cannot set here.
     {Cause::LibraryError, Fill::Detail, "the library could not read it: %1",
-     QT_TRANSLATE_NOOP("LoadRefusal", "The 3D library could not read this file: %1"),
-     QT_TRANSLATE_NOOP("LoadRefusal", "The 3D library could not read this file."), true},
+     QT_TRANSLATE_NOOP("LoadRefusal", "The 3D library could not read this file. It may be damaged, or made in a "
+                                      "way the library does not read."),
+     nullptr, true},
     {Cause::NamedNotAFile, Fill::Detail, "names %1, which is not a regular file",
      QT_TRANSLATE_NOOP("LoadRefusal", "The file names %1, which is not a regular file (a pipe or a device): "
                                       "reading it could hang."),

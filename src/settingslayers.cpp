@@ -39,9 +39,17 @@ bool isWritable(const QString &path)
     return folder.isDir() && folder.isWritable();
 }
 
+bool isPackaged(const QString &path)
+{
+    // By the folder's real place: /lib is /usr/lib on a merged system.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QString real = folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(folder.absoluteFilePath());
+    return real == QLatin1String("/usr") || real.startsWith(QLatin1String("/usr/"));
+}
+
 Layers layersFor(const QString &defaultsFile)
 {
-    if (isWritable(defaultsFile))
+    if (isWritable(defaultsFile) && !isPackaged(defaultsFile))
         return {defaultsFile, QString()};
     return {defaultsFile, userFile()};
 }

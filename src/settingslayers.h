@@ -23,6 +23,11 @@ QString userFile(const QProcessEnvironment &environment = QProcessEnvironment::s
 // missing and its folder exists and is writable.
 bool isWritable(const QString &path);
 
+// Whether `path` lies below /usr, in a folder of the system's packages: no
+// one's choices go there, root's neither, or they would become every new
+// user's defaults in a file that no package owns.
+bool isPackaged(const QString &path);
+
 struct Layers
 {
     QString defaults; // the file beside the plugin
@@ -30,7 +35,7 @@ struct Layers
 };
 
 // The layers for the file beside the plugin: that file alone when it can be
-// written (as on Windows), else the user's file over it.
+// written (as on Windows) and is not a package's, else the user's file over it.
 Layers layersFor(const QString &defaultsFile);
 
 // Settings to read and write, owned by `parent`. With a user layer, the

@@ -1,15 +1,19 @@
 // The install as a desktop uses it: `cmake --install` into a temporary
 // prefix, which is then moved. Its layout, run paths that stay inside it, the
-// desktop entry (valid, covering every format the plugin declares), the
+// desktop entry (valid, covering every format of the plugin that the library
+// reads, and none it does not), the
 // installed preview host finding the installed plugin, and the thumbnailer
 // entry's Exec line run as a file manager runs it, without a display.
 
 #include "desktopentry.h"
 #include "fixtures.h"
+#include "guardread.h"
 #include "installlayout.h"
 #include "malformed.h"
 #include "pluginfile.h"
 #include "programrun.h"
+
+#include <f3d/engine.h>
 
 #include <QDirIterator>
 #include <QMimeDatabase>
@@ -45,7 +49,7 @@ private slots:
     void layout();
     void runPathsStayInsideThePrefix();
     void desktopEntryValidates();
-    void entriesCoverEveryFormat();
+    void entriesListTheFormatsTheLibraryReads();
     void installedPreviewHostFindsTheInstalledPlugin();
     void thumbnails_data();
     void thumbnails();
@@ -55,8 +59,9 @@ private slots:
 
 private:
     QString installed(const QString &relative) const { return QDir(m_prefix).filePath(relative); }
-    // The thumbnailer entry's Exec line with its fields, run without a display.
-    Run thumbnail(const QString &input, const QString &output, int size);
+    // The thumbnailer entry's Exec line with its fields, run without a display,
+    // with `temporary` (when given) as its temporary folder.
+    Run thumbnail(const QString &input, const QString &output, int size, const QString &temporary = QString());
     void writeSettings(const QVariantMap &values);
 
     QTemporaryDir m_dir;
@@ -157,7 +162,7 @@ void TestDesktopInstall::desktopEntryValidates()
     QVERIFY(QFileInfo(installed("share/icons/hicolor/scalable/apps/" + keys.value("Icon") + ".svg")).isFile());
 }
 
-void TestDesktopInstall::entriesCoverEveryFormat()
+void TestDesktopInstall::entriesListTheFormatsTheLibraryReads()
 {
     // The prefix's MIME database before the system's, as a desktop that has
     // the prefix among its data folders sees it.
@@ -172,15 +177,29 @@ void TestDesktopInstall::entriesCoverEveryFormat()
     PluginFile plugin(installed("lib/solidpane/libsolidpane.so"));
     QString error;
     QVERIFY2(plugin.readMetadata(&error), qPrintable(error));
+    // The plugin declares every format of the host's library; this library
+    // has readers for fewer.
     QCOMPARE(plugin.formats().size(), 43);
+    guardread::loadPlugins();
+    QSet<QString> readable;
+    for (const f3d::engine::readerInformation &reader : f3d::engine::getReadersInfo())
+        for (const std::string &extension : reader.Extensions)
+            readable.insert(QString::fromStdString(extension).toLower());
+    QStringList read;
+    QStringList unread;
     for (const QString &format : plugin.formats()) {
-        QStringList types;
+        QSet<QString> types;
         for (const QMimeType &type : mimeDatabase.mimeTypesForFileName("model." + format))
-            types << type.name();
-        QVERIFY2(!QSet<QString>(types.begin(), types.end()).intersect(desktop).isEmpty(),
-                 qPrintable(QString(".%1 is known as %2, which the entries leave out")
-                                .arg(format, types.isEmpty() ? QString("nothing") : types.join(", "))));
+            types.insert(type.name());
+        const bool listed = types.intersects(desktop);
+        (readable.contains(format) ? read : unread) << format;
+        QVERIFY2(listed == readable.contains(format),
+                 qPrintable(QString(".%1 is known as %2, which the entries %3")
+                                .arg(format, types.isEmpty() ? QString("nothing") : QStringList(types.begin(), types.end()).join(", "),
+                                     listed ? "list, but the library has no reader for it" : "leave out")));
     }
+    QVERIFY2(read.size() > 30, qPrintable(read.join(", ")));
+    QVERIFY(unread.contains("usdz") && unread.contains("vdb"));
 }
 
 void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
@@ -195,7 +214,7 @@ void TestDesktopInstall::installedPreviewHostFindsTheInstalledPlugin()
     QVERIFY2(run.err.contains("the plugin \"solidpane\" does not preview .xyz files"), qPrintable(run.err));
 }
 
-Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, int size)
+Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, int size, const QString &temporary)
 {
     const QStringList arguments = desktopentry::substitute(
         m_thumbnailer.value("Exec"),
@@ -208,6 +227,8 @@ Run TestDesktopInstall::thumbnail(const QString &input, const QString &output, i
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "QT_QPA_PLATFORM", "LIBGL_ALWAYS_SOFTWARE"})
         environment.remove(name);
     environment.insert("PATH", installed("bin") + ":" + environment.value("PATH"));
+    if (!temporary.isEmpty())
+        environment.insert("TMPDIR", temporary);
     return runProgram(program, arguments.mid(1), QString(), environment);
 }
 
@@ -227,6 +248,9 @@ void TestDesktopInstall::thumbnails_data()
     QTest::newRow("textured glTF") << fixtures::writeTexturedGltf(m_models + "/square.gltf") << 128;
     QTest::newRow("volume") << fixtures::writeMetaImageVolume(m_models + "/ball.mha") << 128;
     QTest::newRow("STEP, large") << fixtures::writeStepBox(m_models + "/box.step") << 256;
+    QTest::newRow("binary glTF") << fixtures::writeGlbCube(m_models + "/cube.glb") << 128;
+    QTest::newRow("COLLADA") << fixtures::writeColladaCube(m_models + "/cube.dae") << 128;
+    QTest::newRow("3MF") << fixtures::write3mfCube(m_models + "/cube.3mf") << 128;
 }
 
 void TestDesktopInstall::thumbnails()
@@ -238,6 +262,8 @@ void TestDesktopInstall::thumbnails()
     const QString output = m_dir.filePath(QFileInfo(file).fileName() + ".png");
     const Run run = thumbnail(file, output, size);
     QVERIFY2(run.status == 0, qPrintable(run.err));
+    // A file manager passes whatever it prints on to the session's log.
+    QVERIFY2(run.out.isEmpty() && run.err.isEmpty(), qPrintable(run.out + run.err));
     const QImage image(output);
     QVERIFY(!image.isNull());
     QVERIFY(image.hasAlphaChannel());
@@ -253,11 +279,18 @@ void TestDesktopInstall::refusedFilesGetNoThumbnail_data()
     QTest::addColumn<QVariantMap>("settings");
     QTest::addColumn<QString>("reason");
     QTest::newRow("malformed") << fixtures::writeBytes(m_models + "/noise.stl", QByteArray(3000, '\x9c'))
-                               << QVariantMap() << "the library could not read it: ";
+                               << QVariantMap() << "no thumbnail: The 3D library could not read this file.";
     // A reader that believes the header asks for about 15 GB at once.
     QTest::newRow("over the guard's memory limit")
         << malformed::writeOverclaimingOff(m_models + "/huge.off", 100000000000LL)
-        << QVariantMap{{"guard_memory_limit_mib", 1024}} << "memory limit of 1024 MiB exceeded";
+        << QVariantMap{{"guard_memory_limit_mib", 1024}} << "needs more than 1024 MiB (guard_memory_limit_mib";
+    // It reads past its points.
+    QTest::newRow("crashes its reader") << malformed::writeOpeningNoise(m_models + "/crash.ply", 11) << QVariantMap()
+                                        << "no thumbnail: The reader crashed on this file.";
+    // A chunk length past the end sends the 3DS reader seeking for ever.
+    QTest::newRow("never ends") << malformed::writeOpeningNoise(m_models + "/hang.3ds", 7)
+                                << QVariantMap{{"thumbnail_time_limit_seconds", 2}}
+                                << "no thumbnail: Drawing it took longer than 2 s (thumbnail_time_limit_seconds";
     QTest::newRow("missing") << m_models + "/missing.stl" << QVariantMap() << "no such file";
 }
 
@@ -269,11 +302,19 @@ void TestDesktopInstall::refusedFilesGetNoThumbnail()
     QVERIFY(!file.isEmpty());
     writeSettings(settings);
     const QString output = m_dir.filePath("refused.png");
-    const Run run = thumbnail(file, output, 128);
+    QTemporaryDir temporary(m_dir.filePath("tmp-XXXXXX"));
+    QVERIFY(temporary.isValid());
+    const Run run = thumbnail(file, output, 128, temporary.path());
     writeSettings({});
     QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.startsWith("solidpane-thumbnailer: ") && run.err.contains(reason), qPrintable(run.err));
+    // One line: the reason.
+    QVERIFY2(run.err.startsWith("solidpane-thumbnailer: ") && run.err.contains(reason) && run.err.count('\n') == 1,
+             qPrintable(run.err));
+    QVERIFY2(run.out.isEmpty(), qPrintable(run.out));
     QVERIFY(!QFileInfo::exists(output));
+    // Nothing of the reading is left, also where its process was ended.
+    const QStringList left = QDir(temporary.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
 }
 
 void TestDesktopInstall::upAxisComesFromThePluginSettings()

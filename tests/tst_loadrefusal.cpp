@@ -46,6 +46,7 @@ private slots:
     void userText_data();
     void userText();
     void everyCauseHasItsOwnText();
+    void libraryTextGoesToTheLog();
     void textsAreTranslated();
 };
 
@@ -64,10 +65,15 @@ void TestLoadRefusal::userText_data()
                                   << "This build of the 3D library has no reader for files without an extension.";
     QTest::newRow("content") << refusal(Cause::UnsupportedContent)
                              << "The content is not a format the 3D library reads.";
-    QTest::newRow("library's text") << refusal(Cause::LibraryError, "failed to load scene")
-                                    << "The 3D library could not read this file: failed to load scene";
-    QTest::newRow("library without a text") << refusal(Cause::LibraryError)
-                                            << "The 3D library could not read this file.";
+    // The library's text, with its advice to its own users, goes to the log alone.
+    QTest::newRow("library's text")
+        << refusal(Cause::LibraryError, "x.stl contains unsupported content and no reader have been selected, use "
+                                        "skip content check to skip content validation or force reader to force a "
+                                        "specific reader")
+        << "The 3D library could not read this file. It may be damaged, or made in a way the library does not read.";
+    QTest::newRow("library without a text")
+        << refusal(Cause::LibraryError)
+        << "The 3D library could not read this file. It may be damaged, or made in a way the library does not read.";
     // How the reader ended is for the log; the user learns what it means.
     QTest::newRow("crash") << refusal(Cause::ReaderCrashed, "ended by signal 11 (SIGSEGV)")
                            << "The reader crashed on this file. It may be damaged, or use a variant the reader "
@@ -113,6 +119,13 @@ void TestLoadRefusal::everyCauseHasItsOwnText()
         QVERIFY2(!texts.contains(text), qPrintable(text));
         texts.insert(text);
     }
+}
+
+void TestLoadRefusal::libraryTextGoesToTheLog()
+{
+    // The user's text leaves it out (userText's rows); the log keeps it whole.
+    const QString advice = "use skip content check to skip content validation or force reader to force a specific reader";
+    QCOMPARE(refusal(Cause::LibraryError, advice).logText(), "the library could not read it: " + advice);
 }
 
 void TestLoadRefusal::textsAreTranslated()

@@ -31,6 +31,8 @@ private slots:
     void writableDefaultsAreTheOnlyLayer_data();
     void writableDefaultsAreTheOnlyLayer();
     void unwritableDefaultsGetTheUsersLayer();
+    void packagedDefaultsGetTheUsersLayer_data();
+    void packagedDefaultsGetTheUsersLayer();
     void userFileOverTheDefaults();
     void choicesGoToTheUsersFile();
     void readersWriteNothing_data();
@@ -104,6 +106,29 @@ void TestSettingsLayers::unwritableDefaultsGetTheUsersLayer()
     // under /usr, cannot be made here: these tests may run as root).
     const QString defaults = m_dir->filePath("absent/solidpane.ini");
     QVERIFY(!settingslayers::isWritable(defaults));
+    const settingslayers::Layers layers = settingslayers::layersFor(defaults);
+    QCOMPARE(layers.defaults, defaults);
+    QCOMPARE(layers.user, settingslayers::userFile());
+}
+
+void TestSettingsLayers::packagedDefaultsGetTheUsersLayer_data()
+{
+    QTest::addColumn<QString>("defaults");
+    QTest::addColumn<bool>("packaged");
+    // Writable when these tests run as root, as a root's run of the viewer finds it.
+    QTest::newRow("folder below /usr") << "/usr/lib/solidpane.ini" << true;
+    QTest::newRow("missing folder below /usr") << "/usr/lib/solidpane-absent/solidpane.ini" << true;
+    QTest::newRow("not below /usr") << "/usr-like/solidpane.ini" << false;
+    QTest::newRow("a prefix of one's own") << "/home/u/.local/lib/solidpane/solidpane.ini" << false;
+}
+
+void TestSettingsLayers::packagedDefaultsGetTheUsersLayer()
+{
+    QFETCH(QString, defaults);
+    QFETCH(bool, packaged);
+    QCOMPARE(settingslayers::isPackaged(defaults), packaged);
+    if (!packaged)
+        return;
     const settingslayers::Layers layers = settingslayers::layersFor(defaults);
     QCOMPARE(layers.defaults, defaults);
     QCOMPARE(layers.user, settingslayers::userFile());

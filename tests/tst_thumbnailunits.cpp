@@ -1,4 +1,5 @@
-// The thumbnailer's plain parts: its command line, the sizes it renders and
+// The thumbnailer's plain parts: its command line, its settings, the output
+// file written in place, the sizes it renders and
 // writes, and the Exec line of a desktop entry turned into arguments as a
 // file manager does it (the helper the install test runs the entry with); the
 // separate files a model names that cannot be read. Then the built program,
@@ -8,9 +9,16 @@
 #include "desktopentry.h"
 #include "externalfiles.h"
 #include "fixtures.h"
+#include "outputfile.h"
+#include "pointsprites.h"
 #include "programrun.h"
 #include "thumbnailargs.h"
+#include "thumbnailsettings.h"
 #include "thumbnailsize.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +31,10 @@ private slots:
     void initTestCase();
     void commandLine_data();
     void commandLine();
+    void settings_data();
+    void settings();
+    void outputWrittenInPlace();
+    void outputMadeWhenMissing();
     void sizePlan_data();
     void sizePlan();
     void fitting_data();
@@ -34,8 +46,12 @@ private slots:
     void framing();
     void unreadableSeparateFiles_data();
     void unreadableSeparateFiles();
+    void pointDiameter_data();
+    void pointDiameter();
     void pointCloudsShow_data();
     void pointCloudsShow();
+    void fewPointsShow();
+    void denseColouredCloudShowsItsShape();
     void surfaceWithPointCountsStaysASurface();
 
 private:
@@ -115,6 +131,76 @@ void TestThumbnailUnits::commandLine()
     QCOMPARE(result.args.input, input);
     QCOMPARE(result.args.output, output);
     QCOMPARE(result.args.pluginFolder, folder);
+}
+
+void TestThumbnailUnits::settings_data()
+{
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<int>("timeLimitMs");
+    QTest::addColumn<bool>("memoryLimited");
+    QTest::addColumn<QString>("up");
+    QTest::addColumn<int>("adjusted");
+    QTest::newRow("empty file") << QVariantMap() << 10000 << true << "+Y" << 0;
+    QTest::newRow("a time limit") << QVariantMap{{"thumbnail_time_limit_seconds", "3"}} << 3000 << true << "+Y" << 0;
+    QTest::newRow("above the largest") << QVariantMap{{"thumbnail_time_limit_seconds", "99999"}} << 3600000 << true
+                                       << "+Y" << 1;
+    QTest::newRow("zero") << QVariantMap{{"thumbnail_time_limit_seconds", "0"}} << 10000 << true << "+Y" << 0;
+    QTest::newRow("not a number") << QVariantMap{{"thumbnail_time_limit_seconds", "soon"}} << 10000 << true << "+Y"
+                                  << 0;
+    // Only the guard's memory limit goes with the guard; the time limit is the thumbnailer's own.
+    QTest::newRow("guard switched off") << QVariantMap{{"guard_enabled", "false"}, {"thumbnail_time_limit_seconds", "4"}}
+                                        << 4000 << false << "+Y" << 0;
+    QTest::newRow("up axis") << QVariantMap{{"camera_up_direction", "+Z"}} << 10000 << true << "+Z" << 0;
+    QTest::newRow("up axis unknown") << QVariantMap{{"camera_up_direction", "sideways"}} << 10000 << true << "+Y" << 0;
+}
+
+void TestThumbnailUnits::settings()
+{
+    QFETCH(QVariantMap, values);
+    QFETCH(int, timeLimitMs);
+    QFETCH(bool, memoryLimited);
+    QFETCH(QString, up);
+    QFETCH(int, adjusted);
+    QSettings file(m_dir.filePath("settings.ini"), QSettings::IniFormat);
+    file.clear();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file.setValue(it.key(), it.value());
+    const thumbnailsettings::Settings read = thumbnailsettings::read(file);
+    QCOMPARE(read.timeLimitMs, timeLimitMs);
+    QCOMPARE(read.memoryLimitMiB > 0, memoryLimited);
+    QCOMPARE(read.upDirection, up);
+    QCOMPARE(read.adjusted.size(), adjusted);
+}
+
+void TestThumbnailUnits::outputWrittenInPlace()
+{
+    // As tumbler does: it makes the file, keeps it open, and reads the image
+    // through that handle once the thumbnailer has ended.
+    const QString path = fixtures::writeBytes(m_dir.filePath("held.png"), QByteArray());
+    QVERIFY(!path.isEmpty());
+    QFile held(path);
+    QVERIFY(held.open(QIODevice::ReadOnly));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QString error;
+    QVERIFY2(outputfile::writeInPlace(path, "first, longer bytes", &error), qPrintable(error));
+    QVERIFY2(outputfile::writeInPlace(path, "second", &error), qPrintable(error));
+    QCOMPARE(held.readAll(), QByteArray("second"));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+}
+
+void TestThumbnailUnits::outputMadeWhenMissing()
+{
+    const QString path = m_dir.filePath("new.png");
+    QString error;
+    QVERIFY2(outputfile::writeInPlace(path, "image", &error), qPrintable(error));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("image"));
+    QVERIFY(!outputfile::writeInPlace(m_dir.filePath("no-folder/new.png"), "image", &error));
+    QVERIFY(!error.isEmpty());
 }
 
 void TestThumbnailUnits::sizePlan_data()
@@ -288,6 +374,31 @@ void TestThumbnailUnits::unreadableSeparateFiles()
     QCOMPARE(externalfiles::unreadable(path), expected);
 }
 
+void TestThumbnailUnits::pointDiameter_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QRect>("bounds");
+    QTest::addColumn<double>("diameter");
+    // 1000 points over a square: their spacing in the framed thumbnail.
+    QTest::newRow("square") << 256 << 1000 << QRect(0, 0, 400, 400) << 256 * 0.88 / std::sqrt(1000.0);
+    // The same points along a thin band are far closer together on screen.
+    QTest::newRow("thin band") << 256 << 1000 << QRect(0, 0, 400, 40) << 256 * 0.88 / std::sqrt(10000.0);
+    QTest::newRow("no bounds") << 256 << 10000 << QRect() << 2.56;
+    QTest::newRow("many, at least 1.5") << 256 << 1000000 << QRect(0, 0, 400, 400) << 1.5;
+    QTest::newRow("a few, at most side / 12") << 256 << 5 << QRect(0, 0, 400, 400) << 256 / 12.0;
+}
+
+void TestThumbnailUnits::pointDiameter()
+{
+    QFETCH(int, side);
+    QFETCH(int, points);
+    QFETCH(QRect, bounds);
+    QFETCH(double, diameter);
+    QVERIFY2(qAbs(pointsprites::diameter(side, points, bounds) - diameter) < 0.01,
+             qPrintable(QString::number(pointsprites::diameter(side, points, bounds))));
+}
+
 void TestThumbnailUnits::pointCloudsShow_data()
 {
     QTest::addColumn<int>("format");
@@ -329,6 +440,56 @@ void TestThumbnailUnits::pointCloudsShow()
     const int covered = programrun::coveredPixels(image);
     QVERIFY2(covered > 0.3 * size * size,
              qPrintable(QString("%1 of %2 pixels drawn").arg(covered).arg(size * size)));
+}
+
+void TestThumbnailUnits::fewPointsShow()
+{
+    // Five vertices and one point element naming them: the library draws each
+    // a few pixels across, which the thumbnail scales down to almost nothing.
+    const QString file = fixtures::writeBytes(m_dir.filePath("few.obj"),
+                                              "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0.3\nv 0.5 0.5 1\np 1 2 3 4 5\n");
+    QVERIFY(!file.isEmpty());
+    QString error;
+    const QImage image = thumbnail(file, 256, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    // Five points of at least side / 16 across.
+    const int covered = programrun::coveredPixels(image);
+    QVERIFY2(covered > 5 * 16 * 16, qPrintable(QString("%1 pixels drawn").arg(covered)));
+}
+
+void TestThumbnailUnits::denseColouredCloudShowsItsShape()
+{
+    // 13 k points with a colour each, a gently curved square patch as a scan
+    // gives it: its shape whole, with the margin of a mesh's thumbnail.
+    QByteArray bytes = "ply\nformat binary_little_endian 1.0\nelement vertex 12996\nproperty float x\n"
+                       "property float y\nproperty float z\nproperty uchar red\nproperty uchar green\n"
+                       "property uchar blue\nend_header\n";
+    for (int i = 0; i < 114; ++i)
+        for (int j = 0; j < 114; ++j) {
+            const float point[3] = {i / 114.0f, j / 114.0f, float(0.05 * std::sin(6.0 * i / 114) * std::cos(5.0 * j / 114))};
+            bytes.append(reinterpret_cast<const char *>(point), sizeof point);
+            bytes.append(char(80 + i)).append(char(60 + j)).append(char(90));
+        }
+    const QString file = fixtures::writeBytes(m_dir.filePath("scan.ply"), bytes);
+    QVERIFY(!file.isEmpty());
+    QString error;
+    const QImage image = thumbnail(file, 256, &error);
+    QVERIFY2(!image.isNull(), qPrintable(error));
+    const QRect bounds = thumbnailsize::drawnBounds(image);
+    const int clear = image.width() / 25;
+    QVERIFY2(bounds.left() >= clear && bounds.top() >= clear && image.width() - 1 - bounds.right() >= clear
+                 && image.height() - 1 - bounds.bottom() >= clear,
+             qPrintable(QString("cloud at %1,%2 %3x%4").arg(bounds.x()).arg(bounds.y()).arg(bounds.width())
+                            .arg(bounds.height())));
+    // Closed, as the patch is, and as light as a mesh's surface.
+    const int covered = programrun::coveredPixels(image);
+    QVERIFY2(covered > 0.6 * bounds.width() * bounds.height() * 0.5, qPrintable(QString("%1 pixels drawn").arg(covered)));
+    qint64 lightness = 0;
+    for (int y = bounds.top(); y <= bounds.bottom(); ++y)
+        for (int x = bounds.left(); x <= bounds.right(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                lightness += qGray(image.pixel(x, y));
+    QVERIFY2(lightness / qMax(1, covered) > 100, qPrintable(QString("mean grey %1").arg(lightness / qMax(1, covered))));
 }
 
 void TestThumbnailUnits::surfaceWithPointCountsStaysASurface()

@@ -68,15 +68,9 @@ HeadlessView::Counts HeadlessView::counts() const
     return counts;
 }
 
-bool HeadlessView::drawPointSprites(double size, QString *error)
+bool HeadlessView::drawPointsOfSize(double pixels, QString *error)
 {
-    return m_engine && attempt(
-                           [&] {
-                               f3d::options &options = m_engine->getOptions();
-                               options.setAsString("model.point_sprites.type", "sphere");
-                               options.set("model.point_sprites.size", size);
-                           },
-                           error);
+    return m_engine && attempt([&] { m_engine->getOptions().set("render.point_size", pixels); }, error);
 }
 
 QImage HeadlessView::render(int side, double zoom, QString *error)

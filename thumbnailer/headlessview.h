@@ -39,10 +39,10 @@ public:
     };
     Counts counts() const;
 
-    // Draws every point as a shaded sphere `size` units of the library across
-    // ("model.point_sprites.size") from the next render on; false, with the
-    // library's reason, when it refuses.
-    bool drawPointSprites(double size, QString *error);
+    // Draws every point `pixels` across in the render ("render.point_size"),
+    // flat and lit as the library draws points, from the next render on;
+    // false, with the library's reason, when it refuses.
+    bool drawPointsOfSize(double pixels, QString *error);
 
     // The framed model in a `side` x `side` image with alpha, the camera
     // `zoom` times closer than the default view (below 1: farther); a null

@@ -8,9 +8,11 @@
 
 namespace pointsprites {
 
-bool countsOfPoints(std::int64_t points, std::int64_t cells)
+bool drawToScale(std::int64_t points, std::int64_t cells, const QImage &render, const QRect &bounds)
 {
-    return points >= minimumPoints && (cells == 1 || cells == points);
+    if (points < 1)
+        return false;
+    return cells == 1 || (cells == points && leavesGaps(render, bounds));
 }
 
 bool leavesGaps(const QImage &render, const QRect &bounds)
@@ -28,17 +30,15 @@ bool leavesGaps(const QImage &render, const QRect &bounds)
     return drawn < gapsBelow * double(inside.width()) * double(inside.height());
 }
 
-double diameter(int side, std::int64_t points)
+double diameter(int side, std::int64_t points, const QRect &bounds)
 {
-    const double spacing = side / std::sqrt(double(qMax<std::int64_t>(1, points)));
+    const double count = double(qMax<std::int64_t>(1, points));
+    const double framedSide = (1.0 - 2.0 * thumbnailsize::margin) * side;
+    const double spacing = bounds.isEmpty()
+                               ? side / std::sqrt(count)
+                               : std::sqrt(double(bounds.width()) * bounds.height() / count) * framedSide
+                                     / qMax(bounds.width(), bounds.height());
     return qBound(1.5, spacing, qMax(1.5, side / 12.0));
-}
-
-double librarySize(int side, std::int64_t points)
-{
-    // Thumbnail pixels per unit of the library's size.
-    const double perUnit = (1.0 - 2.0 * thumbnailsize::margin) * side * 1.5 / 500.0;
-    return diameter(side, points) / perUnit;
 }
 
 } // namespace pointsprites

@@ -10,12 +10,18 @@ const char description[] =
     "plugin's default view with the up axis of the plugin's settings. Needs no\n"
     "display (it renders through EGL).\n"
     "\n"
-    "The file is read once, under the guard's memory and time limits of the\n"
-    "plugin's settings applied to this program itself; a file that exceeds\n"
-    "them, cannot be read, or shows nothing gets no thumbnail.\n"
+    "The file is read once, by a process of its own under the guard's memory\n"
+    "limit of the plugin's settings and the thumbnail time limit\n"
+    "(thumbnail_time_limit_seconds, 10 s unless set: a file that hangs must not\n"
+    "hold up a folder of thumbnails). A file that crashes its reader, exceeds a\n"
+    "limit, cannot be read or shows nothing gets no thumbnail, and nothing is\n"
+    "left behind. Prints nothing when it succeeds, unless --verbose.\n"
     "\n"
-    "Exit status: 0 written; 1 refused or not rendered (OUTPUT is not written);\n"
-    "2 bad command line.";
+    "OUTPUT is written in place once the image is complete: a file that is\n"
+    "there already (as tumbler makes it) is truncated and filled, not replaced.\n"
+    "\n"
+    "Exit status: 0 written; 1 refused or not rendered, with the reason on\n"
+    "standard error (OUTPUT is not written); 2 bad command line.";
 
 } // namespace
 
@@ -33,8 +39,12 @@ ThumbnailArgsResult parseThumbnailArgs(const QStringList &arguments)
                                                    "(default: found from this program's folder)."),
                                     QStringLiteral("DIR"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
-                                     QStringLiteral("Also print the library's log lines."));
-    parser.addOptions({size, folder, verbose});
+                                     QStringLiteral("Also print the library's log lines and what was written."));
+    QCommandLineOption renderInto(QStringLiteral("render-into"),
+                                  QStringLiteral("The thumbnailer's own: the child process draws into FILE."),
+                                  QStringLiteral("FILE"));
+    renderInto.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({size, folder, verbose, renderInto});
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The model to render."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The PNG file to write."));
 
@@ -53,6 +63,7 @@ ThumbnailArgsResult parseThumbnailArgs(const QStringList &arguments)
     args.output = positional[1];
     args.pluginFolder = parser.value(folder);
     args.verbose = parser.isSet(verbose);
+    args.renderInto = parser.value(renderInto);
     if (parser.isSet(size)) {
         bool ok = false;
         args.size = parser.value(size).toInt(&ok);

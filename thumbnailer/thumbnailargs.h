@@ -14,6 +14,9 @@ struct ThumbnailArgs
     QString output;       // the PNG to write
     QString pluginFolder; // empty: found from the program's own folder
     bool verbose = false; // the library's and the guard's log lines too
+    // Set only in the process the thumbnailer runs to read and draw: the
+    // image goes there, and the supervising thumbnailer writes OUTPUT.
+    QString renderInto;
 };
 
 struct ThumbnailArgsResult : commandline::Outcome

@@ -108,6 +108,18 @@ QJsonObject perspectiveCamera(const QString &name)
                                                    {"aspectRatio", 1.333}}}};
 }
 
+// The CRC-32 that PNG chunks end with.
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 } // namespace
 
 QString writeAsciiStlCube(const QString &path)
@@ -302,6 +314,118 @@ QString writeSphereGltf(const QString &path)
     return writeGltf(path, document, buffer);
 }
 
+QString writeGlbCube(const QString &path)
+{
+    gltfwriter::Buffer buffer;
+    const QJsonObject document{{"scenes", QJsonArray{QJsonObject{{"nodes", QJsonArray{0}}}}},
+                               {"nodes", QJsonArray{QJsonObject{{"mesh", 0}}}},
+                               {"meshes", QJsonArray{cubeMesh(buffer, "cube")}}};
+    return writeGlb(path, document, buffer);
+}
+
+QString writeColladaCube(const QString &path)
+{
+    QStringList positions;
+    for (const QVector3D &v : cubeCorners)
+        positions << QString("%1 %2 %3").arg(v.x()).arg(v.y()).arg(v.z());
+    QStringList indices;
+    for (const quint16 index : cubeTriangles)
+        indices << QString::number(index);
+    const QString text = QString(R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+  <asset><unit name="meter" meter="1"/><up_axis>Y_UP</up_axis></asset>
+  <library_geometries>
+    <geometry id="cube" name="cube">
+      <mesh>
+        <source id="cube-positions">
+          <float_array id="cube-positions-array" count="24">%1</float_array>
+          <technique_common>
+            <accessor source="#cube-positions-array" count="8" stride="3">
+              <param name="X" type="float"/><param name="Y" type="float"/><param name="Z" type="float"/>
+            </accessor>
+          </technique_common>
+        </source>
+        <vertices id="cube-vertices"><input semantic="POSITION" source="#cube-positions"/></vertices>
+        <triangles count="12"><input semantic="VERTEX" source="#cube-vertices" offset="0"/><p>%2</p></triangles>
+      </mesh>
+    </geometry>
+  </library_geometries>
+  <library_visual_scenes>
+    <visual_scene id="scene"><node id="node"><instance_geometry url="#cube"/></node></visual_scene>
+  </library_visual_scenes>
+  <scene><instance_visual_scene url="#scene"/></scene>
+</COLLADA>
+)").arg(positions.join(' '), indices.join(' '));
+    return writeFile(path, text.toUtf8()) ? path : QString();
+}
+
+namespace {
+
+// A zip archive of `entries` (name, bytes), stored without compression.
+QByteArray storedZip(const QList<QPair<QByteArray, QByteArray>> &entries)
+{
+    QByteArray archive;
+    QByteArray directory;
+    QDataStream out(&archive, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    QDataStream central(&directory, QIODevice::WriteOnly);
+    central.setByteOrder(QDataStream::LittleEndian);
+    for (const auto &[name, bytes] : entries) {
+        const quint32 offset = quint32(archive.size());
+        const quint32 crc = crc32(bytes);
+        out << quint32(0x04034b50) << quint16(20) << quint16(0) << quint16(0) << quint16(0) << quint16(0x21)
+            << crc << quint32(bytes.size()) << quint32(bytes.size()) << quint16(name.size()) << quint16(0);
+        out.writeRawData(name.constData(), int(name.size()));
+        out.writeRawData(bytes.constData(), int(bytes.size()));
+        central << quint32(0x02014b50) << quint16(20) << quint16(20) << quint16(0) << quint16(0) << quint16(0)
+                << quint16(0x21) << crc << quint32(bytes.size()) << quint32(bytes.size()) << quint16(name.size())
+                << quint16(0) << quint16(0) << quint16(0) << quint16(0) << quint32(0) << offset;
+        central.writeRawData(name.constData(), int(name.size()));
+    }
+    const quint32 directoryOffset = quint32(archive.size());
+    out.writeRawData(directory.constData(), int(directory.size()));
+    out << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(entries.size()) << quint16(entries.size())
+        << quint32(directory.size()) << directoryOffset << quint16(0);
+    return archive;
+}
+
+} // namespace
+
+QString write3mfCube(const QString &path)
+{
+    QByteArray vertices;
+    for (const QVector3D &v : cubeCorners)
+        vertices += QString(R"(<vertex x="%1" y="%2" z="%3"/>)").arg(v.x()).arg(v.y()).arg(v.z()).toLatin1();
+    QByteArray triangles;
+    for (int i = 0; i < cubeTriangles.size(); i += 3)
+        triangles += QString(R"(<triangle v1="%1" v2="%2" v3="%3"/>)")
+                         .arg(cubeTriangles[i])
+                         .arg(cubeTriangles[i + 1])
+                         .arg(cubeTriangles[i + 2])
+                         .toLatin1();
+    const QByteArray model = R"(<?xml version="1.0" encoding="UTF-8"?>
+<model unit="millimeter" xmlns="http://schemas.microsoft.com/3dmanufacturing/core/2015/02">
+ <resources><object id="1" type="model"><mesh><vertices>)" + vertices + "</vertices><triangles>" + triangles
+                             + R"(</triangles></mesh></object></resources>
+ <build><item objectid="1"/></build>
+</model>
+)";
+    const QByteArray types = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+ <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
+ <Default Extension="model" ContentType="application/vnd.ms-package.3dmanufacturing-3dmodel+xml"/>
+</Types>
+)";
+    const QByteArray relations = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">
+ <Relationship Target="/3D/3dmodel.model" Id="rel0" Type="http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel"/>
+</Relationships>
+)";
+    return writeFile(path, storedZip({{"[Content_Types].xml", types}, {"_rels/.rels", relations}, {"3D/3dmodel.model", model}}))
+               ? path
+               : QString();
+}
+
 QString writeObjCube(const QString &path)
 {
     QByteArray text = "# cube\n";
@@ -377,18 +501,6 @@ QString writeObjWithMaterials(const QString &path)
     const QByteArray obj = "mtllib " + mtl.toUtf8() + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl orange\nf 1 2 3\n";
     return writeFile(info.dir().filePath(mtl), "newmtl orange\nKd 1 0.5 0\n") && writeFile(path, obj) ? path
                                                                                                  : QString();
-}
-
-// The CRC-32 that PNG chunks end with.
-quint32 crc32(const QByteArray &bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 QString writeLargePng(const QString &path, int side)

@@ -70,6 +70,12 @@ QString writeObjWithMaterials(const QString &path);
 // side² x 3 bytes.
 QString writeLargePng(const QString &path, int side);
 
+// The same cube as binary glTF (its buffer in the file's own chunk), as
+// COLLADA, and as 3MF (a zip archive, stored).
+QString writeGlbCube(const QString &path);
+QString writeColladaCube(const QString &path);
+QString write3mfCube(const QString &path);
+
 // ASCII PLY point cloud: `count` points on the unit sphere, no faces.
 QString writePlyPointCloud(const QString &path, int count = 2000);
 

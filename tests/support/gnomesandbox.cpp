@@ -68,10 +68,9 @@ QStringList mergedUsr(const QString &packageUsr, const QString &treeFolder)
     return QStringList{"--ro-bind", "/usr", hostUsr, "--ro-bind", treeFolder, "/usr"} + binds;
 }
 
-QStringList arguments(const QStringList &usr, const QString &outputFolder, const QString &input)
+QStringList topLevelFolders()
 {
-    QStringList out = usr;
-    out << "--ro-bind-try" << "/etc/ld.so.cache" << "/etc/ld.so.cache";
+    QStringList out;
     // These may be links into /usr (a merged-/usr system) or folders.
     for (const char *name : {"bin", "lib64", "lib", "sbin"}) {
         const QString folder = "/" + QString::fromLatin1(name);
@@ -83,6 +82,14 @@ QStringList arguments(const QStringList &usr, const QString &outputFolder, const
         else
             out << "--ro-bind" << folder << folder;
     }
+    return out;
+}
+
+QStringList arguments(const QStringList &usr, const QString &outputFolder, const QString &input)
+{
+    QStringList out = usr;
+    out << "--ro-bind-try" << "/etc/ld.so.cache" << "/etc/ld.so.cache";
+    out << topLevelFolders();
     out << "--ro-bind-try" << "/var/cache/fontconfig" << "/var/cache/fontconfig"
         << "--ro-bind-try" << "/etc/alternatives" << "/etc/alternatives"
         << "--proc" << "/proc" << "--dev" << "/dev" << "--chdir" << "/"

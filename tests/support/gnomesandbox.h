@@ -23,6 +23,10 @@ QString sandboxOutput();
 // cannot be made.
 QStringList mergedUsr(const QString &packageUsr, const QString &treeFolder);
 
+// bwrap's arguments for /bin, /lib, /lib64 and /sbin: links into /usr where
+// the system has them so (a merged /usr), else the system's folders.
+QStringList topLevelFolders();
+
 // bwrap's arguments up to the thumbnailer's command line, in the factory's
 // order, with `usr` (from mergedUsr) in place of its bound /usr,
 // `outputFolder` bound at /tmp and `input` bound read-only at
