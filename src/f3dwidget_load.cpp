@@ -162,9 +162,7 @@ bool F3DWidget::loadUnguarded()
     }
     if (tested && !readable) {
         clearLoadState();
-        LoadRefusal refusal;
-        refusal.cause = LoadRefusal::Cause::UnsupportedContent;
-        showRefusal(refusal);
+        showRefusal(LoadRefusal::of(LoadRefusal::Cause::UnsupportedContent));
         return false;
     }
     acceptLoad();

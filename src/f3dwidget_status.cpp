@@ -78,12 +78,7 @@ LoadRefusal F3DWidget::refusalOfFailedLoad(const QString &message) const
     // The guard's reason, when it refused the file; else what went wrong here.
     if (m_guarded->refusal().isRefused())
         return m_guarded->refusal();
-    LoadRefusal refusal;
-    if (message == QLatin1String("Failed to initialize 3D engine")) {
-        refusal.cause = LoadRefusal::Cause::EngineFailed;
-    } else {
-        refusal.cause = LoadRefusal::Cause::LibraryError;
-        refusal.detail = m_lastAddError;
-    }
-    return refusal;
+    if (message == QLatin1String("Failed to initialize 3D engine"))
+        return LoadRefusal::of(LoadRefusal::Cause::EngineFailed);
+    return LoadRefusal::of(LoadRefusal::Cause::LibraryError, m_lastAddError);
 }

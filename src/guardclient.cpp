@@ -49,15 +49,6 @@ QString seconds(int ms)
     return QStringLiteral("%1 s").arg(ms / 1000.0);
 }
 
-LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
-{
-    LoadRefusal result;
-    result.cause = cause;
-    result.detail = detail;
-    result.limit = limit;
-    return result;
-}
-
 // Ends a guard process. Its finished signal still comes, and lets the process
 // object go then; one that never ran goes now.
 void endProcess(QProcess *process)
@@ -230,7 +221,7 @@ QString GuardClient::unavailableReason() const
 GuardVerdict GuardClient::unavailable(const QString &reason) const
 {
     GuardVerdict verdict;
-    verdict.refusal = refusal(LoadRefusal::Cause::GuardUnavailable, reason);
+    verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::GuardUnavailable, reason);
     return verdict;
 }
 
@@ -670,24 +661,24 @@ void GuardClient::onAnswer(const guardprotocol::Answer &answer)
         GuardVerdict verdict;
         switch (answer.cause) {
         case guardprotocol::Answer::Cause::UnsupportedExtension:
-            verdict.refusal = refusal(LoadRefusal::Cause::UnsupportedExtension, QFileInfo(m_current->file).suffix());
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::UnsupportedExtension, QFileInfo(m_current->file).suffix());
             break;
         case guardprotocol::Answer::Cause::UnsupportedContent:
-            verdict.refusal = refusal(LoadRefusal::Cause::UnsupportedContent);
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::UnsupportedContent);
             break;
         case guardprotocol::Answer::Cause::Library:
-            verdict.refusal = refusal(LoadRefusal::Cause::LibraryError, QString::fromStdString(answer.reason));
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::LibraryError, QString::fromStdString(answer.reason));
             break;
         case guardprotocol::Answer::Cause::DrawingMemory:
-            verdict.refusal = refusal(LoadRefusal::Cause::DrawingMemoryLimit, QString(), m_settings.memoryLimitMiB);
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::DrawingMemoryLimit, QString(), m_settings.memoryLimitMiB);
             m_replaceAfterRead = true;
             break;
         case guardprotocol::Answer::Cause::DrawingTime:
-            verdict.refusal = refusal(LoadRefusal::Cause::DrawingTimeLimit, QString(), m_settings.timeLimitMs);
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::DrawingTimeLimit, QString(), m_settings.timeLimitMs);
             m_replaceAfterRead = true;
             break;
         case guardprotocol::Answer::Cause::NamedNotAFile:
-            verdict.refusal = refusal(LoadRefusal::Cause::NamedNotAFile, QFile::decodeName(answer.reason.c_str()));
+            verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::NamedNotAFile, QFile::decodeName(answer.reason.c_str()));
             // The guard ends after this answer (its reader was refused an
             // open): nothing more is sent to it.
             endGuard();
@@ -763,7 +754,7 @@ void GuardClient::onTimeLimit()
     if (!m_current)
         return;
     GuardVerdict verdict;
-    verdict.refusal = refusal(LoadRefusal::Cause::TimeLimit, QString(), m_settings.timeLimitMs);
+    verdict.refusal = LoadRefusal::of(LoadRefusal::Cause::TimeLimit, QString(), m_settings.timeLimitMs);
     replaceGuard(verdict);
 }
 

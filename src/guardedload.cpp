@@ -36,14 +36,6 @@ GuardJob jobFor(const GuardedLoad::Target &target)
     return job;
 }
 
-LoadRefusal refusalOf(LoadRefusal::Cause cause, const QString &detail = QString())
-{
-    LoadRefusal refusal;
-    refusal.cause = cause;
-    refusal.detail = detail;
-    return refusal;
-}
-
 } // namespace
 
 GuardedLoad::GuardedLoad(GuardClient *client, std::shared_ptr<SceneReader> reader, QObject *parent)
@@ -84,7 +76,7 @@ LoadRefusal GuardedLoad::start(const Target &target)
     }
     if (!m_client) {
         m_state = State::Refused;
-        m_refusal = refusalOf(LoadRefusal::Cause::GuardUnavailable, QStringLiteral("the view has no guard client"));
+        m_refusal = LoadRefusal::of(LoadRefusal::Cause::GuardUnavailable, QStringLiteral("the view has no guard client"));
         return m_refusal;
     }
     request();
@@ -103,7 +95,7 @@ LoadRefusal GuardedLoad::start(const Target &target)
     }
     if (early.progress == GuardClient::Progress::Waiting && !target.forceReader
         && !f3dlib::hasReaderFor(QFileInfo(target.file).suffix().toLower()))
-        return refusalOf(LoadRefusal::Cause::UnsupportedExtension, QFileInfo(target.file).suffix());
+        return LoadRefusal::of(LoadRefusal::Cause::UnsupportedExtension, QFileInfo(target.file).suffix());
     return LoadRefusal();
 }
 
@@ -165,7 +157,7 @@ void GuardedLoad::checkBeforeAdd()
     // What the guard read is not what would be added now.
     if (++m_judgements > rejudgements) {
         m_state = State::Refused;
-        m_refusal = refusalOf(LoadRefusal::Cause::KeptChanging);
+        m_refusal = LoadRefusal::of(LoadRefusal::Cause::KeptChanging);
         m_refusalRemembered = false;
         return;
     }

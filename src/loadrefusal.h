@@ -35,6 +35,16 @@ struct LoadRefusal
     QString detail;
     qint64 limit = 0;
 
+    // A refusal for `cause`, with what its texts fill in.
+    static LoadRefusal of(Cause cause, const QString &detail = QString(), qint64 limit = 0)
+    {
+        LoadRefusal refusal;
+        refusal.cause = cause;
+        refusal.detail = detail;
+        refusal.limit = limit;
+        return refusal;
+    }
+
     bool isRefused() const { return cause != Cause::None; }
     // The reason as the log names it (fixed English text).
     QString logText() const;

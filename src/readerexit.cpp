@@ -28,15 +28,6 @@ const SignalRow *signalRow(int number)
     return nullptr;
 }
 
-LoadRefusal refusal(LoadRefusal::Cause cause, const QString &detail = QString(), qint64 limit = 0)
-{
-    LoadRefusal result;
-    result.cause = cause;
-    result.detail = detail;
-    result.limit = limit;
-    return result;
-}
-
 } // namespace
 
 QString describeGuardExit(QProcess::ExitStatus status, int exitCode, qint64 memoryLimitMiB)
@@ -59,15 +50,15 @@ LoadRefusal refusalOnExit(QProcess::ExitStatus status, int exitCode, qint64 memo
 {
     const QString how = describeGuardExit(status, exitCode, memoryLimitMiB);
     if (status == QProcess::NormalExit && exitCode == guardprotocol::memoryExitCode)
-        return refusal(LoadRefusal::Cause::MemoryLimit, QString(), memoryLimitMiB);
+        return LoadRefusal::of(LoadRefusal::Cause::MemoryLimit, QString(), memoryLimitMiB);
 #ifndef Q_OS_WIN
     if (status == QProcess::CrashExit) {
         const SignalRow *known = signalRow(exitCode);
         if (!known || !known->crash)
-            return refusal(LoadRefusal::Cause::GuardUnavailable,
+            return LoadRefusal::of(LoadRefusal::Cause::GuardUnavailable,
                            QStringLiteral("the guard program was %1 while it read the file").arg(how));
     }
 #endif
-    return refusal(LoadRefusal::Cause::ReaderCrashed, how);
+    return LoadRefusal::of(LoadRefusal::Cause::ReaderCrashed, how);
 }
 
