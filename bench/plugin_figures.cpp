@@ -1,7 +1,7 @@
 // The plugin's figures as the host sees them, all in one run: first frame
 // after loadImpl for meshes of 10 k, 100 k and 1 M triangles and a 128^3
-// volume next to libf3d alone, the part of it loadImpl takes, the same with
-// the guard off, on and with a remembered verdict, CPU time of an
+// volume next to libf3d alone, the part of it loadImpl takes, the same (and
+// 5 M triangles) with the guard off, on and with a remembered verdict, CPU time of an
 // idle preview, memory per viewer cycle, the sidebar's node tree fill, and
 // one sync of the sidebar with the 3D view.
 // Usage: plugin_figures [runs] [figure...]   (needs a display; prints figures,
@@ -446,10 +446,17 @@ void guardedFirstFrames(PluginHost &host, const QString &folder, const std::vect
         out() << QString("  %1: guard off %2 | on %3 | on, verdict remembered %4 | the guard's read %5\n")
                      .arg(sample.label, describe(summarize(off)), describe(summarize(on)),
                           describe(summarize(cached)), describe(summarize(read)));
-        out() << QString("  %1: ratio %2 on to off, %3 remembered to off\n")
+        // What the guard adds beyond the time its read takes alone, run by run.
+        std::vector<double> added;
+        for (std::size_t i = 0; i < on.size(); ++i)
+            added.push_back(on[i] - off[i]);
+        out() << QString("  %1: ratio %2 on to off, %3 remembered to off; on exceeds off by %4 ms, %5 x the "
+                         "guard's read\n")
                      .arg(sample.label)
                      .arg(medianRatio(on, off), 0, 'f', 2)
-                     .arg(medianRatio(cached, off), 0, 'f', 2);
+                     .arg(medianRatio(cached, off), 0, 'f', 2)
+                     .arg(summarize(added).median, 0, 'f', 1)
+                     .arg(medianRatio(added, read), 0, 'f', 2);
         out().flush();
     }
 }
@@ -487,7 +494,19 @@ int main(int argc, char **argv)
     };
     const Figure figures[] = {
         {"first-frame", [&] { return samplesWritten() && (firstFrames(host, samples, runs), true); }},
-        {"guard", [&] { return samplesWritten() && (guardedFirstFrames(host, dir.path(), samples, runs), true); }},
+        {"guard",
+         [&] {
+             if (!samplesWritten())
+                 return false;
+             // Where the guard's read takes seconds: what the view does after the verdict shows most.
+             std::vector<Sample> guarded = samples;
+             guarded.push_back({"5M triangles", fixtures::writeBinaryStlGrid(dir.filePath("grid_5M.stl"), 5000000)});
+             if (guarded.back().file.isEmpty()) {
+                 fprintf(stderr, "plugin_figures: could not write the 5 M triangle mesh in %s\n", qPrintable(dir.path()));
+                 return false;
+             }
+             return guardedFirstFrames(host, dir.path(), guarded, runs), true;
+         }},
         {"idle", [&] { return samplesWritten() && (idleCpu(host, samples[1].file), true); }},
         {"memory",
          [&] {

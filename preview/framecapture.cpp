@@ -20,12 +20,6 @@ constexpr int quietMs = 150;
 // Frames still coming after this many are an animation's, not refinements.
 constexpr int maxRefiningFrames = 10;
 
-bool sameColours(const QImage &a, const QImage &b)
-{
-    return !a.isNull() && a.size() == b.size() &&
-           a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
-}
-
 // The screen shows a frame's colours as they are, whatever its alpha says.
 QImage opaque(QImage frame)
 {
@@ -69,7 +63,7 @@ void FrameCapture::start()
 {
     m_views = m_viewer->findChildren<QOpenGLWidget *>();
     for (QOpenGLWidget *view : m_views)
-        connect(view, &QOpenGLWidget::frameSwapped, this, &FrameCapture::onFrameSwapped);
+        connect(view, &QOpenGLWidget::frameSwapped, this, [this, view] { onFrameSwapped(view); });
     m_timeout.start();
     // A viewer without a 3D view is done once its widgets have been painted.
     if (m_views.isEmpty()) {
@@ -83,7 +77,7 @@ void FrameCapture::setGrabbing(bool grabbing)
     m_grabbing = grabbing;
 }
 
-void FrameCapture::onFrameSwapped()
+void FrameCapture::onFrameSwapped(QOpenGLWidget *view)
 {
     if (m_done)
         return;
@@ -94,6 +88,12 @@ void FrameCapture::onFrameSwapped()
         // one, with the widgets around it as they have settled since.
         if (++m_framesSinceContent >= maxRefiningFrames)
             finish(grabWindow(m_firstFrames));
+        return;
+    }
+    // Right after its swap the framebuffer holds the frame just shown, at the
+    // view's size: read as it is, not drawn again (that would cost a frame).
+    if (swappedFrameHasContent(view)) {
+        contentFound(view, m_lastSwapNs, m_grabbing ? opaque(swappedFrame(view)) : QImage());
         return;
     }
     // Grabbing draws the view once more, so not from inside its own frame.
@@ -108,28 +108,31 @@ void FrameCapture::inspect()
     m_inspectQueued = false;
     if (m_done || m_contentSeen)
         return;
-    for (QOpenGLWidget *view : m_views) {
+    // A view that loads as it draws shows its model only once drawn.
+    for (QOpenGLWidget *view : std::as_const(m_views)) {
         if (!view->isVisible())
             continue;
-        const QImage onScreen = swappedFrame(view);
         const QImage drawn = view->grabFramebuffer();
         if (hasContent(drawn)) {
-            m_contentSeen = true;
-            // The frame on screen since the last swap already showed it, or
-            // only the grab's drawing got it (a view that loads as it draws).
-            m_contentNs = sameColours(onScreen, drawn) ? m_lastSwapNs : skimo::monotonicNanoseconds();
-            emit contentShown();
-            if (!m_grabbing) {
-                finish(QImage());
-                return;
-            }
-            for (QOpenGLWidget *shown : m_views)
-                if (shown->isVisible())
-                    m_firstFrames.insert(shown, shown == view ? drawn : shown->grabFramebuffer());
-            m_quiet.start();
+            contentFound(view, skimo::monotonicNanoseconds(), drawn);
             return;
         }
     }
+}
+
+void FrameCapture::contentFound(QOpenGLWidget *view, qint64 shownNs, const QImage &frame)
+{
+    m_contentSeen = true;
+    m_contentNs = shownNs;
+    emit contentShown();
+    if (!m_grabbing) {
+        finish(QImage());
+        return;
+    }
+    for (QOpenGLWidget *shown : std::as_const(m_views))
+        if (shown->isVisible())
+            m_firstFrames.insert(shown, shown == view ? frame : shown->grabFramebuffer());
+    m_quiet.start();
 }
 
 void FrameCapture::finish(const QImage &image)

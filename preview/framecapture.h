@@ -51,8 +51,10 @@ Q_SIGNALS:
     void timedOut();
 
 private:
-    void onFrameSwapped();
+    void onFrameSwapped(QOpenGLWidget *view);
     void inspect();
+    // `view` showed content at `shownNs`; `frame` is that frame when grabbing.
+    void contentFound(QOpenGLWidget *view, qint64 shownNs, const QImage &frame);
     void finish(const QImage &image);
     // The window with its 3D views' frames drawn anew, or taken from `frames`.
     QImage grabWindow(const QHash<QOpenGLWidget *, QImage> &frames = {}) const;
