@@ -8,11 +8,13 @@
 // and the background-only frames between the key and the next model: within
 // the host's hold of the old picture they are flashes, past it the next view's
 // background is what the host means to show.
-// Usage: step_figures [--no-ahead] [--sidebar] [--rounds N] [--dwell MS]
+// Usage: step_figures [--no-ahead] [--sidebar] [--plugin-file FILE] [--rounds N] [--dwell MS]
 //   --no-ahead  the viewers are not told the files a step goes to next
 //   --sidebar   the sidebar is shown, as a user's first preview has it; the
 //               grabs then look at the 3D view beside it, and the floor draws
 //               as many pixels as that view
+//   --plugin-file  the plugin (with its guard beside it) to step through, say
+//               another build's, so that two run side by side (this build's)
 //   --rounds    folders stepped through, each new to the guard (3)
 //   --dwell     how long each file stays on screen before the next key (1000)
 // Needs an X display; prints figures, asserts nothing.
@@ -265,6 +267,8 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.addOption({"no-ahead", "The viewers are not told the files a step goes to next."});
     parser.addOption({"sidebar", "The sidebar is shown beside the 3D view, as the user's default has it."});
+    parser.addOption({"plugin-file", "The plugin file to step through, its guard beside it.", "FILE",
+                      QStringLiteral(SOLIDPANE_PLUGIN)});
     parser.addOption({"rounds", "Folders stepped through, each new to the guard.", "N", "3"});
     parser.addOption({"dwell", "Milliseconds each file stays on screen before the next key.", "MS", "1000"});
     parser.process(app);
@@ -279,7 +283,7 @@ int main(int argc, char **argv)
     // The plugin with its guard, as installed; without --sidebar its sidebar
     // is hidden and the 3D view fills the content area.
     QTemporaryDir dir;
-    const QString pluginCopy = copyPluginFolder(QStringLiteral(SOLIDPANE_PLUGIN), dir.filePath("plugin"));
+    const QString pluginCopy = copyPluginFolder(parser.value("plugin-file"), dir.filePath("plugin"));
     QSettings(dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", sidebar);
     PluginFile plugin(pluginCopy);
     QString error;
@@ -320,6 +324,7 @@ int main(int argc, char **argv)
     }
 
     QTextStream out(stdout);
+    out << "plugin: " << parser.value("plugin-file") << "\n";
     out << QString("Key to the next model's first frame on screen in the preview host (judging ahead %1, sidebar %2), "
                    "%3 rounds, %4 ms on each file, window %5x%6, 3D view %7x%8; the floor: libf3d alone at the view's size, "
                    "a new engine each, grid and axis on; medians\n")
