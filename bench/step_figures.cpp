@@ -326,8 +326,8 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "plugin: " << parser.value("plugin-file") << "\n";
     out << QString("Key to the next model's first frame on screen in the preview host (judging ahead %1, sidebar %2), "
-                   "%3 rounds, %4 ms on each file, window %5x%6, 3D view %7x%8; the floor: libf3d alone at the view's size, "
-                   "a new engine each, grid and axis on; medians\n")
+                   "%3 rounds, %4 ms on each file, window %5x%6, 3D view %7x%8; the floor: libf3d alone at the "
+                   "view's size, a new engine each, grid and axis on; medians\n")
                .arg(ahead ? "on" : "off")
                .arg(sidebar ? "shown" : "hidden")
                .arg(rounds)
