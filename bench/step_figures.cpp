@@ -8,8 +8,13 @@
 // and the background-only frames between the key and the next model: within
 // the host's hold of the old picture they are flashes, past it the next view's
 // background is what the host means to show.
-// Usage: step_figures [--no-ahead] [--rounds N] [--dwell MS]
+// Usage: step_figures [--no-ahead] [--sidebar] [--plugin-file FILE] [--rounds N] [--dwell MS]
 //   --no-ahead  the viewers are not told the files a step goes to next
+//   --sidebar   the sidebar is shown, as a user's first preview has it; the
+//               grabs then look at the 3D view beside it, and the floor draws
+//               as many pixels as that view
+//   --plugin-file  the plugin (with its guard beside it) to step through, say
+//               another build's, so that two run side by side (this build's)
 //   --rounds    folders stepped through, each new to the guard (3)
 //   --dwell     how long each file stays on screen before the next key (1000)
 // Needs an X display; prints figures, asserts nothing.
@@ -27,6 +32,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QOpenGLWidget>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -176,7 +182,7 @@ struct Step
 
 // One round through `files` (the lead first) in a new window; empty on a failure, said on stderr.
 std::vector<Step> hostRound(ViewerPluginInterface &factory, const PluginFile &plugin, const QStringList &files,
-                            bool ahead, int dwellMs, QSize *contentSize)
+                            bool ahead, int dwellMs, QSize *viewSize)
 {
     PreviewWindow window;
     QString sink;
@@ -203,9 +209,13 @@ std::vector<Step> hostRound(ViewerPluginInterface &factory, const PluginFile &pl
     runEventLoop(dwellMs);
 
     QWidget *content = window.viewerParent();
-    *contentSize = content->size();
+    // With the sidebar beside it the 3D view is what tells a frame without a
+    // model; each viewer lays it out in the same place.
+    const QOpenGLWidget *view = content->findChild<QOpenGLWidget *>();
+    const QWidget *watched = view ? static_cast<const QWidget *>(view) : content;
+    *viewSize = watched->size();
     ScreenWatch watch;
-    if (!watch.start(QRect(content->mapToGlobal(QPoint(0, 0)), content->size()))) {
+    if (!watch.start(QRect(watched->mapToGlobal(QPoint(0, 0)), watched->size()))) {
         fprintf(stderr, "step_figures: no connection to the X server for the screen grabs\n");
         return {};
     }
@@ -256,21 +266,25 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"no-ahead", "The viewers are not told the files a step goes to next."});
+    parser.addOption({"sidebar", "The sidebar is shown beside the 3D view, as the user's default has it."});
+    parser.addOption({"plugin-file", "The plugin file to step through, its guard beside it.", "FILE",
+                      QStringLiteral(SOLIDPANE_PLUGIN)});
     parser.addOption({"rounds", "Folders stepped through, each new to the guard.", "N", "3"});
     parser.addOption({"dwell", "Milliseconds each file stays on screen before the next key.", "MS", "1000"});
     parser.process(app);
     const bool ahead = !parser.isSet("no-ahead");
+    const bool sidebar = parser.isSet("sidebar");
     const int rounds = qMax(1, parser.value("rounds").toInt());
     const int dwellMs = qMax(0, parser.value("dwell").toInt());
     silenceLog();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setPalette(previewtheme::palette(previewtheme::Light));
 
-    // The plugin with its guard, as installed, its sidebar hidden: the 3D view
-    // fills the content area the grabs look at.
+    // The plugin with its guard, as installed; without --sidebar its sidebar
+    // is hidden and the 3D view fills the content area.
     QTemporaryDir dir;
-    const QString pluginCopy = copyPluginFolder(QStringLiteral(SOLIDPANE_PLUGIN), dir.filePath("plugin"));
-    QSettings(dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", false);
+    const QString pluginCopy = copyPluginFolder(parser.value("plugin-file"), dir.filePath("plugin"));
+    QSettings(dir.filePath("plugin/solidpane.ini"), QSettings::IniFormat).setValue("sidebar_visible", sidebar);
     PluginFile plugin(pluginCopy);
     QString error;
     ViewerPluginInterface *factory = nullptr;
@@ -281,6 +295,7 @@ int main(int argc, char **argv)
 
     std::vector<std::vector<double>> host(modelCount), floor(modelCount);
     std::vector<Step> counted(modelCount);
+    QSize viewSize;
     for (int round = 0; round < rounds; ++round) {
         // New files each round: the guard remembers its verdicts.
         const QString folder = dir.filePath(QStringLiteral("round-%1").arg(round));
@@ -290,9 +305,8 @@ int main(int argc, char **argv)
             fprintf(stderr, "step_figures: could not write the models in %s\n", qPrintable(folder));
             return 1;
         }
-        QSize contentSize;
-        const std::vector<Step> steps = hostRound(*factory, plugin, files, ahead, dwellMs, &contentSize);
-        const std::vector<double> alone = floorRound(files, contentSize);
+        const std::vector<Step> steps = hostRound(*factory, plugin, files, ahead, dwellMs, &viewSize);
+        const std::vector<double> alone = floorRound(files, viewSize);
         if (steps.size() != size_t(modelCount) || alone.empty())
             return 1;
         for (int i = 0; i < modelCount; ++i) {
@@ -310,14 +324,18 @@ int main(int argc, char **argv)
     }
 
     QTextStream out(stdout);
-    out << QString("Key to the next model's first frame on screen in the preview host (judging ahead %1), %2 rounds, "
-                   "%3 ms on each file, window %4x%5; the floor: libf3d alone, a new engine each, grid and axis on; "
-                   "medians\n")
+    out << "plugin: " << parser.value("plugin-file") << "\n";
+    out << QString("Key to the next model's first frame on screen in the preview host (judging ahead %1, sidebar %2), "
+                   "%3 rounds, %4 ms on each file, window %5x%6, 3D view %7x%8; the floor: libf3d alone at the "
+                   "view's size, a new engine each, grid and axis on; medians\n")
                .arg(ahead ? "on" : "off")
+               .arg(sidebar ? "shown" : "hidden")
                .arg(rounds)
                .arg(dwellMs)
                .arg(windowSize.width())
-               .arg(windowSize.height());
+               .arg(windowSize.height())
+               .arg(viewSize.width())
+               .arg(viewSize.height());
     out << QString("%1 %2 %3 %4 %5  grabs black background-only (past the hold's cap)\n")
                .arg("file", -18)
                .arg("triangles", 9)
