@@ -3,8 +3,11 @@
 // initialised, the deferred load starting, the engine made and the file added,
 // until the first frame with content is finished on the GPU; next to libf3d
 // alone (offscreen context, engine, add, first render), bare and with the
-// plugin's display defaults, in the same run; then the same load through the
-// guard (each run's file new to it), whose verdict the file's add waits for.
+// plugin's display defaults, in the same run; then the same load in a window
+// already on screen, as the host's is for every file after its first (a new
+// window also makes its native window and Qt's compositor); then the same load
+// through the guard (each run's file new to it), whose verdict the file's add
+// waits for.
 // Usage: first_frame [runs]   (needs a display; prints figures, asserts nothing)
 
 #include "benchsupport.h"
@@ -88,7 +91,8 @@ struct Phases
     double firstFrame = 0;  // the first frame with content finished
 };
 
-std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
+// `shown`: the window the view goes into, already on screen; none: a new one.
+std::optional<Phases> widgetRun(const QString &file, bool guarded = false, QWidget *shown = nullptr)
 {
     GuardSettings guard;
     guard.enabled = guarded;
@@ -112,9 +116,12 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
     auto reader = std::make_shared<TimedReader>(&addingNs);
     std::optional<Phases> phases;
     {
-        QWidget window;
-        window.resize(width, height);
-        auto *view = new TimedWidget(&window, &guardfixture::client(), reader);
+        std::optional<QWidget> window;
+        if (!shown) {
+            window.emplace();
+            window->resize(width, height);
+        }
+        auto *view = new TimedWidget(shown ? shown : &*window, &guardfixture::client(), reader);
         view->setGeometry(0, 0, width, height);
         qint64 loadedNs = -1;
         QObject::connect(view, &F3DWidget::sigLoaded, view, [&loadedNs] { loadedNs = now(); });
@@ -122,12 +129,17 @@ std::optional<Phases> widgetRun(const QString &file, bool guarded = false)
         const qint64 start = now();
         const bool accepted = view->load(file, {});
         const qint64 loaded = now();
-        window.show();
+        if (shown)
+            view->show();
+        else
+            window->show();
         if (accepted && watch.waitForContent(120000)) {
             const auto ms = [start](qint64 ns) { return (ns - start) / 1e6; };
             phases = Phases{ms(loaded), ms(view->initializedNs), ms(view->deferredNs), ms(addingNs),
                             ms(loadedNs), ms(watch.contentNs())};
         }
+        if (shown)
+            delete view;
     }
     return phases;
 }
@@ -149,19 +161,28 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     out << "One load through F3DWidget, from the call of load (" << runs
         << " runs each after one not counted; medians, each phase's end after the start)\n";
+    // The host's window: on screen before the first file, and composed by Qt
+    // through OpenGL from its first view on.
+    QWidget hostWindow;
+    hostWindow.resize(width, height);
+    hostWindow.show();
+    widgetRun(samples.front().file, false, &hostWindow);
     for (const Sample &sample : samples) {
         widgetRun(sample.file);
+        widgetRun(sample.file, false, &hostWindow);
         widgetRun(sample.file, true);
         libraryFirstFrameMs(sample.file, width, height, displayDefaults());
-        std::vector<Phases> bare, guarded;
+        std::vector<Phases> bare, inShown, guarded;
         std::vector<double> library, libraryDressed;
         for (int i = 0; i < runs; ++i) {
             const std::optional<Phases> phases = widgetRun(sample.file);
+            const std::optional<Phases> inShownWindow = widgetRun(sample.file, false, &hostWindow);
             const std::optional<Phases> throughGuard = widgetRun(sample.file, true);
             const double alone = libraryFirstFrameMs(sample.file, width, height);
-            if (!phases || !throughGuard || alone < 0)
+            if (!phases || !inShownWindow || !throughGuard || alone < 0)
                 break;
             bare.push_back(*phases);
+            inShown.push_back(*inShownWindow);
             guarded.push_back(*throughGuard);
             library.push_back(alone);
             libraryDressed.push_back(libraryFirstFrameMs(sample.file, width, height, displayDefaults()));
@@ -181,7 +202,9 @@ int main(int argc, char **argv)
         };
         const std::vector<double> frame = column(bare, &Phases::firstFrame);
         const std::vector<double> guardedFrame = column(guarded, &Phases::firstFrame);
-        for (const auto &[kind, all] : {std::make_pair("", &bare), std::make_pair(" through the guard", &guarded)}) {
+        const std::vector<double> shownFrame = column(inShown, &Phases::firstFrame);
+        for (const auto &[kind, all] : {std::make_pair("", &bare), std::make_pair(" in a window on screen", &inShown),
+                                        std::make_pair(" through the guard", &guarded)}) {
             const double whole = median(*all, &Phases::firstFrame);
             out << QString("  %1%2: load returned %3 ms (the probe's share %4 %), context initialised %5 ms, "
                            "deferred load starts %6 ms, %7 %8 ms, file added %9 ms, first frame %10 ms\n")
@@ -190,20 +213,22 @@ int main(int argc, char **argv)
                        .arg(100 * median(*all, &Phases::load) / whole, 0, 'f', 1)
                        .arg(median(*all, &Phases::initialized), 0, 'f', 1)
                        .arg(median(*all, &Phases::deferred), 0, 'f', 1)
-                       .arg(all == &bare ? "engine made" : "engine made and verdict in")
+                       .arg(all == &guarded ? "engine made, verdict in, add begins" : "engine made")
                        .arg(median(*all, &Phases::adding), 0, 'f', 1)
                        .arg(median(*all, &Phases::loaded), 0, 'f', 1)
                        .arg(whole, 0, 'f', 1);
         }
-        out << QString("  %1: F3DWidget first frame %2 | through the guard %3 | libf3d alone %4 | with grid and axis "
-                       "on %5\n")
-                   .arg(sample.label, describe(summarize(frame)), describe(summarize(guardedFrame)),
-                        describe(summarize(library)), describe(summarize(libraryDressed)));
-        out << QString("  %1: ratio %2 to libf3d alone, %3 to libf3d with grid and axis on; %4 through the guard to "
-                       "without\n")
+        out << QString("  %1: F3DWidget first frame %2 | in a window on screen %3 | through the guard %4 | libf3d "
+                       "alone %5 | with grid and axis on %6\n")
+                   .arg(sample.label, describe(summarize(frame)), describe(summarize(shownFrame)),
+                        describe(summarize(guardedFrame)), describe(summarize(library)),
+                        describe(summarize(libraryDressed)));
+        out << QString("  %1: ratio %2 to libf3d alone, %3 to libf3d with grid and axis on (in a window on screen "
+                       "%4); %5 through the guard to without\n")
                    .arg(sample.label)
                    .arg(medianRatio(frame, library), 0, 'f', 2)
                    .arg(medianRatio(frame, libraryDressed), 0, 'f', 2)
+                   .arg(medianRatio(shownFrame, libraryDressed), 0, 'f', 2)
                    .arg(medianRatio(guardedFrame, frame), 0, 'f', 2);
         out.flush();
     }

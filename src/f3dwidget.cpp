@@ -18,6 +18,7 @@
 
 #include <QDebug>
 #include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 namespace {
 
@@ -186,6 +187,7 @@ void F3DWidget::destroyEngine()
             deleteObjectsLeftByEngine();
     }
     m_engine.reset();
+    m_engineHasDrawn = false;
     m_glObjects.reset();
 }
 
@@ -201,19 +203,41 @@ void F3DWidget::deleteObjectsLeftByEngine()
 
 void F3DWidget::paintGL()
 {
-    // No scene to draw while the guard reads: an empty one would take as long
-    // to draw as the first frame of the model, and hold up the model's add.
     // Without a scene the view shows its background, never what the framebuffer held.
     if (!m_engine || m_guarded->state() == GuardedLoad::State::Waiting) {
         clearToBackground();
         return;
     }
-    librarycall::attemptLogged("Error rendering", [this] { m_engine->getWindow().render(); });
+    renderFrame();
     if (m_progressiveFrames > 0) {
         --m_progressiveFrames;
         if (!m_renderTimer.isActive())
             m_renderTimer.start();
     }
+}
+
+void F3DWidget::renderFrame()
+{
+    librarycall::attemptLogged("Error rendering", [this] { m_engine->getWindow().render(); });
+    m_engineHasDrawn = true;
+}
+
+void F3DWidget::drawUnseenWhileWaiting(quint64 generation)
+{
+    // Most of a first frame does not depend on the file: the shaders of the
+    // render passes, the axis and the background, the framebuffers they draw
+    // into. Drawing the empty scene once while the guard reads makes them, so
+    // that the model's first frame after the verdict only adds what is its own.
+    if (generation != m_guardWaitGeneration || !m_engine || m_engineHasDrawn
+        || m_guarded->state() != GuardedLoad::State::Waiting)
+        return;
+    const GLContextScope current(this);
+    if (!current)
+        return;
+    // Drawn into the view's own framebuffer, never shown: the view keeps its background.
+    context()->functions()->glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    renderFrame();
+    clearToBackground();
 }
 
 void F3DWidget::requestRender()

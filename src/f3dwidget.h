@@ -162,6 +162,8 @@ private:
     void destroyEngine();
     void deleteObjectsLeftByEngine();
     void requestRender();
+    void renderFrame();
+    void drawUnseenWhileWaiting(quint64 generation);
     bool needsProgressiveFrames();
     void applyUIScale();
     QSize framebufferSize(int w, int h) const;
@@ -252,6 +254,7 @@ private:
     GuardedLoad *m_guarded = nullptr;
     LoadStatus *m_loadStatus = nullptr;
     quint64 m_guardWaitGeneration = 0; // the deferred load waiting for the verdict, 0 for none
+    bool m_engineHasDrawn = false;     // the engine drew a frame: its shaders and framebuffers exist
     QString m_lastAddError;            // the library's text when the add failed here
 
 Q_SIGNALS:

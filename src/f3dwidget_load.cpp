@@ -28,6 +28,11 @@
 
 namespace {
 
+// The guard reads a file in a time that grows with its size; a smaller one is
+// read sooner than the view could draw a frame ahead of the verdict, which the
+// frame would then hold up by about its own drawing.
+constexpr qint64 drawAheadFromBytes = 16 * 1024 * 1024;
+
 QString lowerSuffix(const QString &path)
 {
     return QFileInfo(path).suffix().toLower();
@@ -202,8 +207,12 @@ void F3DWidget::runDeferredLoad(quint64 generation)
         if (current && (m_engine || initEngine())) {
             m_guarded->checkBeforeAdd();
             if (m_guarded->state() == GuardedLoad::State::Waiting) {
-                // The engine is made while the guard reads; the verdict resumes this load.
+                // The engine is made, and its first frame prepared, while the
+                // guard reads; the verdict resumes this load.
                 m_guardWaitGeneration = generation;
+                // Behind a verdict already in, which then comes first.
+                if (QFileInfo(m_filePath).size() >= drawAheadFromBytes)
+                    QTimer::singleShot(0, this, [this, generation] { drawUnseenWhileWaiting(generation); });
                 return;
             }
             const bool ok = m_guarded->state() == GuardedLoad::State::Off ? addFirstWay() : addGuardedWay();

@@ -1,8 +1,8 @@
 // The 3D view with its guard, on a real context and the real guard program: a
 // file reaches the widget's context only after the guard read it, and only
 // the way the guard read it; while the guard reads, the GUI keeps running, the
-// engine is made and the view shows its background, with a Loading text after
-// a moment; a refusal ends as a failed load, with its reason in the log; the
+// engine is made (and for a large file draws its first frame unseen) and the
+// view shows its background, with a Loading text after a moment; a refusal ends as a failed load, with its reason in the log; the
 // files the host may show next are judged once the view's own has ended.
 
 #include "fixtures.h"
@@ -12,6 +12,8 @@
 #include "malformed.h"
 #include "statuspanel.h"
 
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +56,18 @@ struct Shown
     StatusPanel *loadingText() const { return view->findChild<StatusPanel *>(); }
 };
 
+// The view's framebuffer as it was last painted, read without painting it again.
+QImage framebufferAsPainted(F3DWidget &view)
+{
+    view.makeCurrent();
+    const QSize size = view.size() * view.devicePixelRatio();
+    QImage pixels(size, QImage::Format_RGBA8888);
+    view.context()->functions()->glReadPixels(0, 0, size.width(), size.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                                              pixels.bits());
+    view.doneCurrent();
+    return pixels;
+}
+
 bool oneColour(const QImage &image)
 {
     const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
@@ -78,6 +92,8 @@ private slots:
     void refusalEndsAsAFailedLoad_data();
     void refusalEndsAsAFailedLoad();
     void waitsWithoutFreezing();
+    void firstFrameIsPreparedWhileWaiting_data();
+    void firstFrameIsPreparedWhileWaiting();
     void anotherFileOrAGoneViewEndsTheWait();
     void onlyTheGuardsWayIsTried_data();
     void onlyTheGuardsWayIsTried();
@@ -227,6 +243,74 @@ void TestF3DWidgetGuard::waitsWithoutFreezing()
     QVERIFY(shown.ended(20000));
     QCOMPARE(shown.errors->count(), 1);
     QCOMPARE(shown.loadingText()->title(), QStringLiteral("hang.3ds"));
+}
+
+void TestF3DWidgetGuard::firstFrameIsPreparedWhileWaiting_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("drawnAhead");
+    QTest::addColumn<bool>("replaced"); // another file is loaded before the verdict
+    // The same hang, with enough bytes after it to be worth drawing ahead of.
+    const QString large = malformed::writeOpeningNoise(m_dir.filePath("large-hang.3ds"), 7, 17 * 1024 * 1024);
+    QTest::newRow("small file, refused") << m_hang << false << false;
+    QTest::newRow("large file, refused") << large << true << false;
+    QTest::newRow("large file, replaced while waiting") << large << true << true;
+}
+
+void TestF3DWidgetGuard::firstFrameIsPreparedWhileWaiting()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, drawnAhead);
+    QFETCH(bool, replaced);
+    guardfixture::client().configure(guardfixture::settingsFor(QStringLiteral(SOLIDPANE_GUARD), 3));
+    QStringList signalsSeen;
+    QWidget frame;
+    frame.resize(320, 240);
+    auto *view = new F3DWidget(&frame, &guardfixture::client());
+    view->setGeometry(0, 0, 320, 240);
+    connect(view, &F3DWidget::sigLoaded, [&] { signalsSeen << "loaded"; });
+    connect(view, &F3DWidget::sigLoadFailed, [&] { signalsSeen << "load failed"; });
+    connect(view, &F3DWidget::sigError, [&](const QString &message) { signalsSeen << "error: " + message; });
+    QVERIFY(view->load(file, {}));
+    frame.show();
+
+    // Long before the guard's time limit ends the read, the engine's first
+    // frame has made the programs and framebuffers of its passes, axis and
+    // background (the engine alone makes one program and a few framebuffers);
+    // for a small file that waits for the verdict.
+    QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::hasEngine(*view), 10000);
+    if (drawnAhead)
+        QTRY_VERIFY_WITH_TIMEOUT(F3DWidgetTestAccess::glObjectsAlive(*view, gltracker::Kind::Program) > 1, 2000);
+    else
+        QTest::qWait(500);
+    QVERIFY(!F3DWidgetTestAccess::judged(*view));
+    QCOMPARE(F3DWidgetTestAccess::glObjectsAlive(*view, gltracker::Kind::Program) > 1, drawnAhead);
+    QVERIFY(signalsSeen.isEmpty());
+    // An empty scene draws without a word from the library.
+    QCOMPARE(linesWith("[F3D]"), QStringList());
+    // What was drawn is not shown: the view holds its background.
+    const QImage painted = framebufferAsPainted(*view);
+    QVERIFY(oneColour(painted));
+    const std::vector<double> background = view->getOption("render.background.color").value<std::vector<double>>();
+    QCOMPARE(background.size(), size_t(3));
+    QCOMPARE(painted.pixelColor(0, 0).rgb(),
+             QColor::fromRgbF(float(background[0]), float(background[1]), float(background[2])).rgb());
+
+    if (replaced) {
+        QVERIFY(view->load(m_cube, {}));
+        QTRY_VERIFY_WITH_TIMEOUT(!signalsSeen.isEmpty(), 30000);
+        QTest::qWait(200);
+        QCOMPARE(signalsSeen, QStringList{"loaded"});
+        QVERIFY(!oneColour(view->grabFramebuffer()));
+        return;
+    }
+    // The refusal ends the load as it did before anything was drawn ahead.
+    QTRY_VERIFY_WITH_TIMEOUT(!signalsSeen.isEmpty(), 20000);
+    QCOMPARE(signalsSeen, (QStringList{"load failed", "error: Failed to load 3D model"}));
+    StatusPanel *status = view->findChild<StatusPanel *>();
+    QVERIFY(status && status->isVisible());
+    QCOMPARE(status->title(), QFileInfo(file).fileName());
+    QCOMPARE(linesWith("Guard refused the file:").size(), 1);
 }
 
 void TestF3DWidgetGuard::anotherFileOrAGoneViewEndsTheWait()

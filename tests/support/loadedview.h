@@ -4,6 +4,7 @@
 
 #include "f3dwidget.h"
 #include "guardedload.h"
+#include "gltracker.h"
 #include "guardfixture.h"
 #include "scenereader.h"
 
@@ -52,6 +53,11 @@ public:
     static bool hasEngine(const F3DWidget &view) { return bool(view.m_engine); }
     // Whether the guard's verdict on the accepted file has come.
     static bool judged(const F3DWidget &view) { return view.m_guarded->state() != GuardedLoad::State::Waiting; }
+    // The GL objects of `kind` the view's engine has made and not deleted.
+    static int glObjectsAlive(const F3DWidget &view, gltracker::Kind kind)
+    {
+        return view.m_glObjects ? view.m_glObjects->alive().count(kind) : 0;
+    }
     // The nodes' visibility as recorded when the file was first added.
     static QHash<int, bool> &firstLoadVisibility(F3DWidget &view) { return view.m_nodeVisibility; }
     static QList<QVariantAnimation *> cameraMoves(F3DWidget &view)
