@@ -28,10 +28,14 @@
 
 namespace {
 
-// The guard reads a file in a time that grows with its size; a smaller one is
-// read sooner than the view could draw a frame ahead of the verdict, which the
-// frame would then hold up by about its own drawing.
+// The files worth drawing a frame for while the guard reads them. The guard
+// reads a file in a time that grows with its size; a smaller one is read
+// sooner than the view could draw a frame ahead of the verdict, which the frame
+// would then hold up by about its own drawing. A larger one is added after
+// that frame more slowly than it gains: measured on binary STL, 50 MB gained
+// about 0.1 s of its first frame, 250 MB lost about 1 s in the library's add.
 constexpr qint64 drawAheadFromBytes = 16 * 1024 * 1024;
+constexpr qint64 drawAheadUpToBytes = 64 * 1024 * 1024;
 
 QString lowerSuffix(const QString &path)
 {
@@ -211,7 +215,8 @@ void F3DWidget::runDeferredLoad(quint64 generation)
                 // guard reads; the verdict resumes this load.
                 m_guardWaitGeneration = generation;
                 // Behind a verdict already in, which then comes first.
-                if (QFileInfo(m_filePath).size() >= drawAheadFromBytes)
+                const qint64 bytes = QFileInfo(m_filePath).size();
+                if (bytes >= drawAheadFromBytes && bytes <= drawAheadUpToBytes)
                     QTimer::singleShot(0, this, [this, generation] { drawUnseenWhileWaiting(generation); });
                 return;
             }

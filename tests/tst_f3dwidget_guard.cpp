@@ -255,6 +255,9 @@ void TestF3DWidgetGuard::firstFrameIsPreparedWhileWaiting_data()
     QTest::newRow("small file, refused") << m_hang << false << false;
     QTest::newRow("large file, refused") << large << true << false;
     QTest::newRow("large file, replaced while waiting") << large << true << true;
+    // Added more slowly after a drawn frame than the frame gains.
+    const QString huge = malformed::writeOpeningNoise(m_dir.filePath("huge-hang.3ds"), 7, 65 * 1024 * 1024);
+    QTest::newRow("very large file, refused") << huge << false << false;
 }
 
 void TestF3DWidgetGuard::firstFrameIsPreparedWhileWaiting()
