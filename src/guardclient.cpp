@@ -111,21 +111,13 @@ GuardClient::GuardClient(const GuardTiming &timing, QObject *parent)
     connect(&m_takeLimit, &QTimer::timeout, this, [this] {
         // What the guard wrote while this thread was busy counts.
         drain();
-        if (!m_current || m_current->taken)
-            return;
-        if (m_processLowered)
-            giveUpAhead();
-        else
+        if (m_current && !m_current->taken)
             guardFailed(QStringLiteral("the guard program stopped answering"));
     });
     m_startLimit.setSingleShot(true);
     connect(&m_startLimit, &QTimer::timeout, this, [this] {
         drain();
-        if (!m_process || m_ready)
-            return;
-        if (m_processLowered)
-            giveUpAhead();
-        else
+        if (m_process && !m_ready)
             guardFailed(QStringLiteral("the guard program did not become ready within %1").arg(seconds(m_timing.readyDeadlineMs)));
     });
     if (QCoreApplication *application = QCoreApplication::instance())
@@ -372,31 +364,6 @@ void GuardClient::abandonCurrent()
     dispatch();
 }
 
-void GuardClient::giveUpAhead()
-{
-    // The machine leaves a guard at idle priority no time to start or to
-    // answer: what it was to judge ahead is judged when it is shown. That
-    // says nothing against the guard program, which is not blamed for it.
-    const GuardVerdict verdict = unavailable(QStringLiteral("the machine was too busy to judge it ahead"));
-    if (m_current) {
-        for (const quint64 ticket : m_current->tickets)
-            decide(ticket, verdict);
-        m_current.reset();
-    }
-    for (auto it = m_queue.begin(); it != m_queue.end();) {
-        if (!onlySoon(*it)) {
-            ++it;
-            continue;
-        }
-        for (const quint64 ticket : it->tickets)
-            decide(ticket, verdict);
-        it = m_queue.erase(it);
-    }
-    m_timeLimit.stop();
-    endGuard();
-    dispatch();
-}
-
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket)
 {
     return awaitCheck(ticket, m_timing.checkWaitMs);
@@ -523,7 +490,11 @@ void GuardClient::startGuard()
             m_processLowered = ahead;
             m_ready = false;
             m_replaceAfterRead = false;
-            m_startLimit.start(m_timing.readyDeadlineMs);
+            // A guard at idle priority starts and answers when the machine has
+            // time for it, and holds nobody up meanwhile: only the time limit
+            // of its read applies, and a request ends it.
+            if (!ahead)
+                m_startLimit.start(m_timing.readyDeadlineMs);
         }
     }
     keepSpare();
@@ -616,7 +587,8 @@ void GuardClient::dispatch()
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
     m_process->waitForBytesWritten(0);
-    m_takeLimit.start(m_timing.takeDeadlineMs);
+    if (!m_processLowered)
+        m_takeLimit.start(m_timing.takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
 }
 

@@ -136,8 +136,7 @@ public:
     // a later request of the same file. Such a read runs in a guard at idle
     // priority, only while no request is queued or being read, and gives way
     // to one that comes (the read starts again after it). A request for the
-    // same file takes it over: a guard at normal priority reads it again. A
-    // machine too busy to start or answer that guard drops these reads. 0
+    // same file takes it over: a guard at normal priority reads it again. 0
     // when nothing is sent: the guard is off or cannot be used, the file is
     // no regular file with content, or its verdict is remembered. The read is
     // dropped when `owner` is destroyed or the ticket is cancelled.
@@ -205,8 +204,6 @@ private:
     void giveWay();
     // Ends the guard's read; the spare, or else a fresh guard, takes what is queued.
     void abandonCurrent();
-    // Drops every soon judgement, as the guard at idle priority got no time.
-    void giveUpAhead();
     GuardVerdict unavailable(const QString &reason) const;
     QString unavailableReason() const;
     void logOnce(const QString &line);

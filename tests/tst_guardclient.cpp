@@ -842,7 +842,8 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
 
 void TestGuardClient::requestTakesOverTheSoonReadOfItsFile()
 {
-    guardfixture::client().configure(realGuard(shortTimeLimitMs));
+    // Time enough to look at the request's read before its limit ends it.
+    guardfixture::client().configure(realGuard(3 * shortTimeLimitMs));
     QObject owner;
     const quint64 soon = guardfixture::client().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
@@ -857,14 +858,14 @@ void TestGuardClient::requestTakesOverTheSoonReadOfItsFile()
     QVERIFY(GuardClientTestAccess::isReadingFor(joined.ticket) || !GuardClientTestAccess::isReading());
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReadingFor(joined.ticket), 5000);
     QCOMPARE(GuardClientTestAccess::processId(), spare);
-    QCOMPARE(GuardClientTestAccess::readCount(), reads + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(ahead), 5000);
     QVERIFY(guardfixture::schedulingOf(spare).noneLowest());
+    QCOMPARE(GuardClientTestAccess::readCount(), reads + 1);
 
     // Without its soon judgement the read goes on for the request.
     guardfixture::client().cancel(soon);
     QVERIFY(GuardClientTestAccess::isReadingFor(joined.ticket));
-    QVERIFY(waitFor(joined, 10000));
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(ahead), 5000);
+    QVERIFY(waitFor(joined, 15000));
     QCOMPARE(joined->refusal.cause, Cause::TimeLimit);
 }
 
@@ -883,20 +884,27 @@ void TestGuardClient::goneOwnerEndsItsSoonRead()
 void TestGuardClient::idleGuardWithoutTimeIsNotBlamed()
 {
     // A guard at idle priority on a machine that has no time for it: here one
-    // that never says it is ready. Its soon judgements are dropped, and the
-    // guard program is not blamed: a request is read at once.
+    // that never says it is ready. It is not blamed when its deadline passes,
+    // and its soon judgement waits; a request for the file ends it and is
+    // read at once, and answers the soon judgement too.
     const QString program = guardfixture::writeProgram(
         m_dir.filePath("starved-when-idle.sh"),
         "#!/bin/sh\ncase \"$*\" in *--idle-priority*) exec sleep 30 ;; esac\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n");
     guardfixture::client().configure(guardfixture::settingsFor(program));
     QObject owner;
     QVERIFY(guardfixture::client().judgeSoon(jobFor(m_cube), &owner) != 0);
-    QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 0, shortTiming.readyDeadlineMs + 5000);
-    QVERIFY(GuardClientTestAccess::isIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::spareProcessId() != 0, 5000);
+    const qint64 starved = GuardClientTestAccess::processId();
+    QTest::qWait(shortTiming.readyDeadlineMs + shortTiming.takeDeadlineMs);
+    QCOMPARE(GuardClientTestAccess::processId(), starved);
+    QCOMPARE(GuardClientTestAccess::soonCount(), 1);
+
     const Asked shown = ask(m_cube);
     QVERIFY(waitFor(shown, 10000));
     QVERIFY2(shown->kind == Kind::Read, why(shown));
-    QVERIFY(!shown->remembered);
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(starved), 5000);
     QVERIFY(testlog::linesWith("Guard program failed").isEmpty());
 }
 

@@ -135,8 +135,8 @@ void TestJudgeAhead::judgingWaitsForTheProgressiveFrames_data()
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("framesBefore"); // at least this many frames on screen before
     QTest::newRow("no progressive frames") << QByteArray() << 0;
-    // The first frame and the eight that follow it.
-    QTest::newRow("temporal anti-aliasing") << QByteArray("display_antialiasing_mode=taa\n") << 9;
+    // Eight frames converge (the first among them); the ninth is the last.
+    QTest::newRow("temporal anti-aliasing") << QByteArray("display_antialiasing_mode=taa\n") << 8;
 }
 
 void TestJudgeAhead::judgingWaitsForTheProgressiveFrames()
