@@ -480,7 +480,7 @@ void TestF3DWidgetGuard::goneViewEndsItsJudgingAhead()
     view->view->setAdjacentFiles({});
     QVERIFY(view->view->load(m_cube, {}));
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 
     view->view->setAdjacentFiles({m_hang});
     QVERIFY(view->view->load(m_cube, {}));
@@ -490,5 +490,5 @@ void TestF3DWidgetGuard::goneViewEndsItsJudgingAhead()
     view.reset();
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
     QVERIFY(GuardClientTestAccess::isIdle());
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), guardfixture::idleGuardEndMs);
 }

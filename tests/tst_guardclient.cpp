@@ -823,7 +823,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     const Asked next = ask(m_cube);
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 
     // The file given way is judged again once nobody waits, by a fresh guard
     // at idle priority; the one that answered is the spare again. Its ticket
@@ -837,7 +837,7 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
     QCOMPARE(GuardClientTestAccess::processId(), spare);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), guardfixture::idleGuardEndMs);
 }
 
 void TestGuardClient::requestTakesOverTheSoonReadOfItsFile()
@@ -864,7 +864,7 @@ void TestGuardClient::requestTakesOverTheSoonReadOfItsFile()
     // Without its soon judgement the read goes on for the request.
     guardfixture::client().cancel(soon);
     QVERIFY(GuardClientTestAccess::isReadingFor(joined.ticket));
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(ahead), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(ahead), guardfixture::idleGuardEndMs);
     QVERIFY(waitFor(joined, 15000));
     QCOMPARE(joined->refusal.cause, Cause::TimeLimit);
 }
@@ -878,7 +878,7 @@ void TestGuardClient::goneOwnerEndsItsSoonRead()
     owner.reset();
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 }
 
 void TestGuardClient::idleGuardWithoutTimeIsNotBlamed()

@@ -127,7 +127,7 @@ void TestJudgeAhead::viewerJudgesItsNeighboursUntilDeleted()
     delete static_cast<QWidget *>(shown->pane);
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
     QVERIFY(GuardClientTestAccess::isIdle());
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 }
 
 void TestJudgeAhead::judgingWaitsForTheProgressiveFrames_data()

@@ -132,6 +132,10 @@ inline bool overwriteKeepingTimes(const QString &path, const QByteArray &bytes)
     return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
 }
 
+// How long a guard at idle priority may take to end once it is killed: it
+// runs its exit only when the machine gives it time (seconds on one busy core).
+constexpr int idleGuardEndMs = 30000;
+
 // Whether the process `pid` has ended and was reaped.
 inline bool processGone(qint64 pid)
 {
