@@ -85,7 +85,9 @@ guardprotocol::Answer withNamedFiles(guardprotocol::Answer answer, openedfiles::
 
 int usage(const char *why)
 {
-    std::fprintf(stderr, "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID] [--idle-priority]\n", why);
+    std::fprintf(stderr,
+                 "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID] [--idle-priority]\n",
+                 why);
     return 2;
 }
 

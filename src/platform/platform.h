@@ -119,7 +119,7 @@ bool endWithParent(unsigned long parentId);
 std::FILE *reserveStandardOutput();
 
 // Puts this process at the lowest priority the system gives, for work nobody
-// waits for: it runs only on a processor time nothing else wants. Linux:
+// waits for: it runs only on processor time nothing else wants. Linux:
 // SCHED_IDLE, else nice 19 (other POSIX systems: nice 19); Windows:
 // IDLE_PRIORITY_CLASS. An unprivileged process cannot raise it back. On
 // Linux a priority belongs to a thread, and threads take their creator's:
