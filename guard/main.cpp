@@ -2,7 +2,9 @@
 // line on standard input, in a process of its own under a memory limit, and
 // answers on standard output whether and which way the library read each one.
 // A reader that crashes or never returns takes only this process down.
-// Usage: solidpane-guard [--memory-limit-mib N] [--parent PID]
+// Usage: solidpane-guard [--memory-limit-mib N] [--parent PID] [--idle-priority]
+// --idle-priority: reads at the lowest priority the system gives, for files
+// judged ahead that nobody waits for yet.
 
 #include "guarddraw.h"
 #include "guardprotocol.h"
@@ -83,7 +85,9 @@ guardprotocol::Answer withNamedFiles(guardprotocol::Answer answer, openedfiles::
 
 int usage(const char *why)
 {
-    std::fprintf(stderr, "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID]\n", why);
+    std::fprintf(stderr,
+                 "solidpane-guard: %s\nusage: solidpane-guard [--memory-limit-mib N] [--parent PID] [--idle-priority]\n",
+                 why);
     return 2;
 }
 
@@ -93,8 +97,13 @@ int main(int argc, char **argv)
 {
     unsigned long long memoryLimitMiB = 0;
     unsigned long long parent = 0;
+    bool idle = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--idle-priority") {
+            idle = true;
+            continue;
+        }
         unsigned long long *target = arg == "--memory-limit-mib" ? &memoryLimitMiB : arg == "--parent" ? &parent : nullptr;
         if (!target)
             return usage(("unknown argument " + arg).c_str());
@@ -103,6 +112,11 @@ int main(int argc, char **argv)
     }
     if (memoryLimitMiB > (~0ull >> 20))
         return usage("--memory-limit-mib is too large");
+    // First, while this is the only thread: the library's threads take the
+    // priority of the thread that starts them. A guard that cannot lower it
+    // still reads, only less politely.
+    if (idle && !platform::lowerOwnPriority())
+        std::fprintf(stderr, "solidpane-guard: the priority could not be lowered\n");
 
     answers = platform::reserveStandardOutput();
     if (!answers)

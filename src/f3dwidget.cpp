@@ -84,6 +84,10 @@ F3DWidget::F3DWidget(QWidget *parent, GuardClient *guards, std::shared_ptr<Scene
     m_renderTimer.setSingleShot(true);
     m_renderTimer.setInterval(frameSpacingMs);
     connect(&m_renderTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] {
+        if (m_progressiveFrames == 0 && !m_renderTimer.isActive())
+            emit sigFramesDone();
+    });
     m_loadStatus->setBackground(m_background);
     connect(m_guarded, &GuardedLoad::waitStarted, m_loadStatus, &LoadStatus::expectWait);
     connect(m_guarded, &GuardedLoad::verdictArrived, this, &F3DWidget::onVerdictArrived);

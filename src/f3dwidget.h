@@ -260,6 +260,8 @@ private:
 Q_SIGNALS:
     // A load ended without a model; sigError follows with the host's message.
     void sigLoadFailed();
+    // The frame now on screen is the last one asked for: no progressive frame follows.
+    void sigFramesDone();
 
 private:
     // The file's name and the refusal's reason in the user's words.

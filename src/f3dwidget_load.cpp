@@ -473,10 +473,12 @@ void F3DWidget::setAdjacentFiles(const QStringList &files)
 
 void F3DWidget::judgeAdjacentFilesAfterFrame()
 {
-    // A guard read of the next file, and the guard it may start, would take
-    // the processor from the first frame of this one.
-    connect(this, &QOpenGLWidget::frameSwapped, m_guarded, &GuardedLoad::judgeAdjacentFiles,
-            Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection));
+    // A guard read of the next file, and the guard it starts, would take the
+    // processor and memory from this one's first frame and from the
+    // progressive frames after it: it waits for the last of them.
+    const auto once = Qt::ConnectionType(Qt::UniqueConnection | Qt::SingleShotConnection);
+    connect(this, &QOpenGLWidget::frameSwapped, m_guarded, &GuardedLoad::noteShown, once);
+    connect(this, &F3DWidget::sigFramesDone, m_guarded, &GuardedLoad::judgeAdjacentFiles, once);
 }
 
 bool F3DWidget::isVolumeFile() const

@@ -259,7 +259,6 @@ quint64 GuardClient::request(const GuardJob &job, QObject *receiver, Callback do
         same->tickets.append(ticket);
     else
         m_queue.push_back(std::move(pending));
-    startGuard();
     giveWay();
     dispatch();
     return ticket;
@@ -284,7 +283,6 @@ quint64 GuardClient::judgeSoon(const GuardJob &job, QObject *owner)
         same->tickets.append(ticket);
     } else {
         m_queue.push_back(std::move(pending));
-        startGuard();
         dispatch();
     }
     if (owner)
@@ -332,14 +330,24 @@ GuardClient::Pending *GuardClient::readOf(const QString &key)
     return nullptr;
 }
 
+std::deque<GuardClient::Pending>::iterator GuardClient::nextRead()
+{
+    // Requests first, in turn; then what is judged soon.
+    const auto request = std::find_if(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return !onlySoon(p); });
+    return request != m_queue.end() ? request : m_queue.begin();
+}
+
 void GuardClient::giveWay()
 {
-    if (!m_current || !onlySoon(*m_current))
+    // A guard at idle priority reads no file that somebody waits for, and
+    // holds up no request: one that joined its read, or waits behind it,
+    // makes it stop.
+    if (!m_current || !m_processLowered)
         return;
-    if (std::all_of(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return onlySoon(p); }))
+    if (onlySoon(*m_current) && std::all_of(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return onlySoon(p); }))
         return;
-    // A guard cannot be told to stop a read halfway; the file is judged again
-    // once nobody waits.
+    // A guard cannot be told to stop a read halfway; the file is read again,
+    // by a guard at normal priority if somebody waits for it, else once nobody does.
     Pending interrupted = std::move(*m_current);
     interrupted.taken = false;
     interrupted.supported = false;
@@ -353,16 +361,7 @@ void GuardClient::abandonCurrent()
     m_timeLimit.stop();
     m_takeLimit.stop();
     endGuard();
-    if (m_spare) {
-        m_process = std::exchange(m_spare, nullptr);
-        m_ready = std::exchange(m_spareReady, false);
-        m_replaceAfterRead = false;
-        if (!m_ready)
-            m_startLimit.start(m_timing.readyDeadlineMs);
-    }
-    startGuard();
     dispatch();
-    keepSpare();
 }
 
 GuardClient::Early GuardClient::awaitCheck(quint64 ticket)
@@ -459,23 +458,57 @@ void GuardClient::decide(quint64 ticket, const GuardVerdict &verdict)
 
 void GuardClient::startGuard()
 {
-    if (m_process || m_shutDown || !m_settings.enabled)
+    // Each read goes to a guard of its priority: a request to one at normal
+    // priority, a file judged ahead to one at idle priority, beside a spare at
+    // normal priority that a request coming meanwhile takes at once. A guard
+    // cannot raise its priority again, so one that read at idle priority ends
+    // once no read ahead is left for it.
+    if (m_shutDown || !m_settings.enabled)
         return;
-    if (!unavailableReason().isEmpty())
-        return;
-    m_process = launchGuard();
-    m_ready = false;
-    m_replaceAfterRead = false;
-    m_startLimit.start(m_timing.readyDeadlineMs);
+    if (!m_current) {
+        const auto next = nextRead();
+        const bool ahead = next != m_queue.end() && onlySoon(*next);
+        if (m_process && m_processLowered != ahead) {
+            if (ahead) {
+                endSpare();
+                m_spare = std::exchange(m_process, nullptr);
+                m_spareReady = std::exchange(m_ready, false);
+                m_startLimit.stop();
+                m_takeLimit.stop();
+            } else {
+                endGuard();
+            }
+        }
+        if (!m_process && !ahead && m_spare) {
+            m_process = std::exchange(m_spare, nullptr);
+            m_ready = std::exchange(m_spareReady, false);
+            m_replaceAfterRead = false;
+            if (!m_ready)
+                m_startLimit.start(m_timing.readyDeadlineMs);
+        } else if (!m_process && unavailableReason().isEmpty()) {
+            m_process = launchGuard(ahead);
+            m_processLowered = ahead;
+            m_ready = false;
+            m_replaceAfterRead = false;
+            // A guard at idle priority starts and answers when the machine has
+            // time for it, and holds nobody up meanwhile: only the time limit
+            // of its read applies, and a request ends it.
+            if (!ahead)
+                m_startLimit.start(m_timing.readyDeadlineMs);
+        }
+    }
+    keepSpare();
 }
 
-QProcess *GuardClient::launchGuard()
+QProcess *GuardClient::launchGuard(bool lowered)
 {
     auto *process = new QProcess(this);
     process->setProgram(m_settings.program);
     QStringList arguments{QStringLiteral("--parent"), QString::number(QCoreApplication::applicationPid())};
     if (m_settings.memoryLimitMiB > 0)
         arguments << QStringLiteral("--memory-limit-mib") << QString::number(m_settings.memoryLimitMiB);
+    if (lowered)
+        arguments << QStringLiteral("--idle-priority");
     process->setArguments(arguments);
     // What the library prints while reading is not for the host's terminal.
     process->setStandardErrorFile(QProcess::nullDevice());
@@ -509,15 +542,15 @@ QProcess *GuardClient::launchGuard()
 
 void GuardClient::keepSpare()
 {
-    // Only while a soon judgement is read: a request that comes then takes
-    // the spare at once instead of waiting for a fresh guard to start.
-    if (!m_current || !onlySoon(*m_current) || !m_process || m_shutDown) {
+    // Only beside a guard at idle priority: a request takes the spare at once
+    // instead of waiting for a fresh guard to start.
+    if (!m_process || !m_processLowered || m_shutDown) {
         endSpare();
         return;
     }
     if (!m_spare) {
         m_spareReady = false;
-        m_spare = launchGuard();
+        m_spare = launchGuard(false);
     }
 }
 
@@ -532,6 +565,7 @@ void GuardClient::endGuard()
     QProcess *process = m_process;
     m_process = nullptr;
     m_ready = false;
+    m_processLowered = false;
     m_startLimit.stop();
     m_takeLimit.stop();
     endProcess(process);
@@ -539,24 +573,23 @@ void GuardClient::endGuard()
 
 void GuardClient::dispatch()
 {
+    startGuard();
     // A guard whose end is not handled yet would be blamed for the next file.
     if (m_current || !m_process || !m_ready || m_process->state() != QProcess::Running || m_queue.empty())
         return;
-    // Requests first, in turn; then what is judged soon.
-    auto next = std::find_if(m_queue.begin(), m_queue.end(), [this](const Pending &p) { return !onlySoon(p); });
-    if (next == m_queue.end())
-        next = m_queue.begin();
+    const auto next = nextRead();
     m_current = std::move(*next);
     m_queue.erase(next);
+    m_current->sent.start();
     ++m_reads;
     m_current->request.timeLimitMs = std::uint32_t(qMax(0, m_settings.timeLimitMs));
     const std::string line = guardprotocol::encode(m_current->request);
     m_process->write(line.data(), qint64(line.size()));
     // Into the pipe now, not when the event loop next runs: the limits count from here.
     m_process->waitForBytesWritten(0);
-    m_takeLimit.start(m_timing.takeDeadlineMs);
+    if (!m_processLowered)
+        m_takeLimit.start(m_timing.takeDeadlineMs);
     m_timeLimit.start(m_settings.timeLimitMs);
-    keepSpare();
 }
 
 void GuardClient::drain()
@@ -774,18 +807,16 @@ void GuardClient::finishCurrent(GuardVerdict verdict)
     const Pending done = std::move(*m_current);
     m_current.reset();
     verdict.identity = done.identity;
+    verdict.readMs = done.sent.elapsed();
     // Only what belongs to the file is worth remembering: a time limit, a
     // guard ended from outside or one that could not work say nothing of it.
     if (done.key && (verdict.kind == GuardVerdict::Kind::Read || verdict.refusal.belongsToFile()))
         m_verdicts.insert(*done.key, new GuardVerdict(verdict));
     for (const quint64 ticket : done.tickets)
         decide(ticket, verdict);
-    if (m_replaceAfterRead) {
+    if (m_replaceAfterRead)
         endGuard();
-        startGuard();
-    }
     dispatch();
-    keepSpare();
 }
 
 void GuardClient::guardFailed(const QString &reason)

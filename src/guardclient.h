@@ -3,8 +3,8 @@
 // process when the first viewer is made, queues the requests, holds the time
 // limit, restarts a guard that died or had to be ended, and remembers the
 // verdicts that belong to a file that did not change. Files a view may show
-// next are judged at low priority, so that their verdict is known when they
-// are shown. While it is switched on, a file it cannot judge is refused: it
+// next are judged ahead by a guard at idle priority, so that their verdict is
+// known when they are shown. While it is switched on, a file it cannot judge is refused: it
 // never lets a file through unread.
 #pragma once
 
@@ -16,6 +16,7 @@
 
 #include <QCache>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -69,6 +70,9 @@ struct GuardVerdict
     // the file only while they are unchanged too.
     std::vector<guardprotocol::NamedFile> named;
     bool remembered = false; // from memory, not from a read
+    // How long the guard took for it, from the request written to the
+    // verdict (also when it is remembered); 0 without a read.
+    qint64 readMs = 0;
 };
 
 // How long the client waits for a guard, and how long it leaves one that
@@ -129,9 +133,10 @@ public:
     void cancel(quint64 ticket);
 
     // Judge this file soon, nobody waits: the verdict is only remembered, for
-    // a later request of the same file. Such a read runs only while no
-    // request is queued or being read, and gives way to one that comes (the
-    // read starts again after it); a request for the same file joins it. 0
+    // a later request of the same file. Such a read runs in a guard at idle
+    // priority, only while no request is queued or being read, and gives way
+    // to one that comes (the read starts again after it). A request for the
+    // same file takes it over: a guard at normal priority reads it again. 0
     // when nothing is sent: the guard is off or cannot be used, the file is
     // no regular file with content, or its verdict is remembered. The read is
     // dropped when `owner` is destroyed or the ticket is cancelled.
@@ -148,6 +153,7 @@ private:
         guardprotocol::Request request;
         bool taken = false;
         bool supported = false;
+        QElapsedTimer sent; // from the request written to the guard
     };
     struct Waiter
     {
@@ -155,11 +161,13 @@ private:
         Callback done;
     };
 
+    // Makes sure a guard of the next read's priority runs (or starts).
     void startGuard();
-    QProcess *launchGuard();
+    // `lowered`: at idle priority, for reads ahead.
+    QProcess *launchGuard(bool lowered);
     void endGuard();
-    // A second guard, started and ready, for a request that comes while a
-    // soon judgement is read.
+    // A second guard, at normal priority and ready, for a request that comes
+    // while a guard at idle priority runs.
     void keepSpare();
     void endSpare();
     void shutDown();
@@ -190,7 +198,9 @@ private:
     bool onlySoon(const Pending &pending) const;
     // The read of the file that `key` names, being read or queued; null for none.
     Pending *readOf(const QString &key);
-    // A read of files judged soon gives way to a request that waits.
+    // What is read next: the first request, else the first soon judgement; the end for none.
+    std::deque<Pending>::iterator nextRead();
+    // A read at idle priority gives way to a request that waits.
     void giveWay();
     // Ends the guard's read; the spare, or else a fresh guard, takes what is queued.
     void abandonCurrent();
@@ -204,6 +214,7 @@ private:
     GuardTiming m_timing;
     QProcess *m_process = nullptr;
     bool m_ready = false;
+    bool m_processLowered = false; // started at idle priority: reads ahead only
     QProcess *m_spare = nullptr;
     bool m_spareReady = false;
     bool m_shutDown = false;

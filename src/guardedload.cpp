@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -65,6 +67,10 @@ LoadRefusal GuardedLoad::start(const Target &target)
 {
     drop();
     m_target = target;
+    m_loadClock.start();
+    m_shownBytes = QFileInfo(target.file).size();
+    m_shownReadMs = 0;
+    m_shownMs = -1;
     if (!m_adjacentFiles.isEmpty() && !m_adjacentArgs) {
         // The files ahead are judged with the arguments this load asks with.
         m_adjacentArgs = target;
@@ -127,6 +133,7 @@ void GuardedLoad::onVerdict(const GuardVerdict &verdict)
         break;
     case GuardVerdict::Kind::Read:
         m_state = State::Read;
+        m_shownReadMs = verdict.readMs;
         m_way = verdict.way;
         m_identity = verdict.identity;
         m_named = verdict.named;
@@ -225,11 +232,19 @@ void GuardedLoad::setAdjacentFiles(const QStringList &files)
     m_adjacentArgs.reset();
 }
 
+void GuardedLoad::noteShown()
+{
+    if (m_shownMs < 0 && m_loadClock.isValid())
+        m_shownMs = m_loadClock.elapsed();
+}
+
 void GuardedLoad::judgeAdjacentFiles()
 {
     // Once per load, and only with the arguments the load asked with.
     if (!m_adjacentArgs || !m_client)
         return;
+    noteShown();
+    const qint64 bound = aheadBoundBytes(m_shownBytes, m_shownReadMs, m_shownMs);
     const QStringList files = std::exchange(m_adjacentFiles, QStringList());
     const Target args = *std::exchange(m_adjacentArgs, std::nullopt);
     for (const QString &file : files) {
@@ -237,6 +252,10 @@ void GuardedLoad::judgeAdjacentFiles()
         // What the view would refuse by its extension is not worth a read.
         if (!args.forceReader && !f3dlib::hasReaderFor(QFileInfo(absolute).suffix().toLower()))
             continue;
+        if (QFileInfo(absolute).size() > bound) {
+            qDebug() << "[SolidPane]" << "Not judged ahead, larger than" << bound << "bytes:" << absolute;
+            continue;
+        }
         Target ahead = args;
         ahead.file = resolvedFile(absolute);
         ahead.loadPath = f3d::workaround::normalizeLoadPath(ahead.file);
@@ -249,6 +268,18 @@ void GuardedLoad::judgeAdjacentFiles()
         if (const quint64 ticket = m_client->judgeSoon(jobFor(ahead), this))
             m_adjacentTickets.append(ticket);
     }
+}
+
+qint64 aheadBoundBytes(qint64 shownBytes, qint64 shownReadMs, qint64 shownMs)
+{
+    const qint64 least = std::max(alwaysAheadBytes, shownBytes);
+    if (shownReadMs <= 0 || shownMs <= shownReadMs)
+        return least;
+    // Bytes per millisecond of the shown file's read, over the time it took to show.
+    const double bound = double(shownBytes) / double(shownReadMs) * double(shownMs);
+    if (bound >= double(std::numeric_limits<qint64>::max()))
+        return std::numeric_limits<qint64>::max();
+    return std::max(least, qint64(bound));
 }
 
 QString resolvedFile(const QString &absolutePath)

@@ -3,13 +3,15 @@
 // retry) the file and every file the guard saw its reader open must still be
 // as they were then, and the file is added only the way the guard read it. A
 // file that changed is judged again. Files the host may show next are judged
-// ahead at low priority.
+// ahead at idle priority once the view's file is on screen, as far as their
+// size lets them be read in the time that file took to show.
 #pragma once
 
 #include "guardprotocol.h"
 #include "loadrefusal.h"
 #include "platform/platform.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -84,9 +86,13 @@ public:
     bool add(f3d::engine &engine, const QString &loadPath);
 
     // The files the host may show next; judged once, with the arguments of the
-    // next `start`, by `judgeAdjacentFiles`.
+    // next `start`, by `judgeAdjacentFiles`, each as far as
+    // `aheadBoundBytes` lets it: a larger one waits until it is shown.
     void setAdjacentFiles(const QStringList &files);
     void judgeAdjacentFiles();
+    // The file's first frame is on screen: the time it took to show counts
+    // from `start` to here (or to `judgeAdjacentFiles`, whichever comes first).
+    void noteShown();
 
 Q_SIGNALS:
     // The read goes on past `start`: a wait the user may notice.
@@ -117,7 +123,27 @@ private:
     QStringList m_adjacentFiles;
     std::optional<Target> m_adjacentArgs;
     QList<quint64> m_adjacentTickets;
+    // What the bound on them is drawn from: the load's own file, its size, the
+    // guard's read of it (0: not read) and the time it took to show (-1: not yet).
+    QElapsedTimer m_loadClock;
+    qint64 m_shownBytes = 0;
+    qint64 m_shownReadMs = 0;
+    qint64 m_shownMs = -1;
 };
+
+// The largest file worth judging ahead next to a shown one of `shownBytes`,
+// which the guard read in `shownReadMs` (0: not read) and which took `shownMs`
+// to show: one that the guard, reading as fast as it read the shown file,
+// reads in no longer than that took. A larger file would hold the guard's
+// memory past the time the user is likely to look at the shown one, and
+// waits until it is shown itself. Never less than the shown file's own size,
+// which the guard read in less time than the file took to show; just that
+// without a read to measure. Nor less than `alwaysAheadBytes`: the guard
+// reads a file that small in about its fixed cost of a read (a tenth of a
+// second), which makes the shown file's pace, when it is that small, say
+// nothing of a larger one.
+constexpr qint64 alwaysAheadBytes = qint64(8) << 20;
+qint64 aheadBoundBytes(qint64 shownBytes, qint64 shownReadMs, qint64 shownMs);
 
 // The file `absolutePath` names at this moment, symbolic links resolved: the
 // one name under which it is judged, checked and added, so that a link changed

@@ -507,21 +507,22 @@ void TestF3DWidgetGuard::adjacentFilesAreJudgedOnceTheFileEnds_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("shown");
+    QTest::addColumn<int>("shown"); // 1: accepted by load, 0: refused there, -1: either
     const QStringList skipCheck{QStringLiteral("--scene.skip_content_check=1")};
-    QTest::newRow("shown") << m_cube << QStringList() << true;
-    QTest::newRow("shown with arguments") << m_cube << skipCheck << true;
+    QTest::newRow("shown") << m_cube << QStringList() << 1;
+    QTest::newRow("shown with arguments") << m_cube << skipCheck << 1;
     QTest::newRow("refused by load") << fixtures::writeBytes(m_dir.filePath("notes.txt"), "not a model")
-                                     << skipCheck << false;
+                                     << skipCheck << 0;
+    // Its refusal may come within the wait inside load (on one core it often does).
     QTest::newRow("refused by its read") << fixtures::writeBytes(m_dir.filePath("ahead-garbage.stl"), "no mesh here")
-                                         << skipCheck << true;
+                                         << skipCheck << -1;
 }
 
 void TestF3DWidgetGuard::adjacentFilesAreJudgedOnceTheFileEnds()
 {
     QFETCH(QString, file);
     QFETCH(QStringList, args);
-    QFETCH(bool, shown);
+    QFETCH(int, shown);
     // The next file, a file the view would refuse by its extension, and a
     // previous one whose read never ends, so that it is seen if it starts early.
     const QString next = fixtures::writeAsciiStlCube(m_dir.filePath("ahead-next.stl"));
@@ -529,7 +530,8 @@ void TestF3DWidgetGuard::adjacentFilesAreJudgedOnceTheFileEnds()
     const int reads = GuardClientTestAccess::readCount();
 
     Shown view(file, args, {next, text, m_hang});
-    QCOMPARE(view.accepted, shown);
+    if (shown >= 0)
+        QCOMPARE(view.accepted, shown == 1);
     bool judgedEarly = false;
     QDeadlineTimer deadline(30000);
     while (view.accepted && !view.ended(0) && !deadline.hasExpired()) {
@@ -565,7 +567,7 @@ void TestF3DWidgetGuard::goneViewEndsItsJudgingAhead()
     view->view->setAdjacentFiles({});
     QVERIFY(view->view->load(m_cube, {}));
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 
     view->view->setAdjacentFiles({m_hang});
     QVERIFY(view->view->load(m_cube, {}));
@@ -575,5 +577,5 @@ void TestF3DWidgetGuard::goneViewEndsItsJudgingAhead()
     view.reset();
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
     QVERIFY(GuardClientTestAccess::isIdle());
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), guardfixture::idleGuardEndMs);
 }

@@ -3,7 +3,8 @@
 // read, guards that cannot be used (all refuse, and are tried again), a
 // guard killed, stopped, cancelled or out of time, the protocol at its edges
 // (split, stale, malformed and overlong lines), the wait inside a view's load,
-// files judged soon (and giving way to requests), the limits from the settings
+// files judged soon (at idle priority in a guard of their own, giving way to
+// requests, never read for one at that priority), the limits from the settings
 // file, and the GUI thread blocked while the guard works. The deadlines are
 // short ones, so that the waits for them take little time.
 
@@ -203,9 +204,11 @@ private slots:
     void soonVerdictAnswersTheLaterRequest();
     void notWorthAReadIsNotSent_data();
     void notWorthAReadIsNotSent();
+    void soonReadRunsAtIdlePriority();
     void requestDoesNotWaitForASoonRead();
-    void requestJoinsTheSoonReadOfItsFile();
+    void requestTakesOverTheSoonReadOfItsFile();
     void goneOwnerEndsItsSoonRead();
+    void idleGuardWithoutTimeIsNotBlamed();
 
     void brokenGuardsRefuseAndAreTriedAgain_data();
     void brokenGuardsRefuseAndAreTriedAgain();
@@ -738,6 +741,9 @@ void TestGuardClient::soonVerdictAnswersTheLaterRequest()
     QVERIFY(guardfixture::client().judgeSoon(jobFor(file), &owner) != 0);
     QTRY_COMPARE_WITH_TIMEOUT(GuardClientTestAccess::soonCount(), 0, 20000);
     QVERIFY(GuardClientTestAccess::isIdle());
+    // The guard left for requests is one at normal priority, and the only one.
+    QVERIFY(guardfixture::schedulingOf(GuardClientTestAccess::processId()).noneLowest());
+    QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
 
     const int starts = GuardClientTestAccess::startCount();
     const int reads = GuardClientTestAccess::readCount();
@@ -779,6 +785,29 @@ void TestGuardClient::notWorthAReadIsNotSent()
     QCOMPARE(GuardClientTestAccess::readCount(), reads);
 }
 
+void TestGuardClient::soonReadRunsAtIdlePriority()
+{
+    // A request's read, while it reads: every thread at normal priority.
+    guardfixture::client().configure(realGuard(shortTimeLimitMs));
+    const Asked shown = ask(m_hang);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReadingFor(shown.ticket), 10000);
+    QTest::qWait(100);
+    const guardfixture::Scheduling request = guardfixture::schedulingOf(GuardClientTestAccess::processId());
+    QVERIFY2(request.noneLowest(), qPrintable(QString("%1 of %2 threads").arg(request.lowest).arg(request.threads)));
+    QVERIFY(waitFor(shown, 10000));
+
+    // A soon read, while it reads: a guard of its own, every thread at the
+    // lowest priority, beside a spare at normal priority.
+    QObject owner;
+    QVERIFY(guardfixture::client().judgeSoon(jobFor(m_hang), &owner) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
+    QTest::qWait(100);
+    const guardfixture::Scheduling ahead = guardfixture::schedulingOf(GuardClientTestAccess::processId());
+    QVERIFY2(ahead.allLowest(), qPrintable(QString("%1 of %2 threads").arg(ahead.lowest).arg(ahead.threads)));
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::spareProcessId() != 0, 5000);
+    QVERIFY(guardfixture::schedulingOf(GuardClientTestAccess::spareProcessId()).noneLowest());
+}
+
 void TestGuardClient::requestDoesNotWaitForASoonRead()
 {
     QObject owner;
@@ -794,37 +823,50 @@ void TestGuardClient::requestDoesNotWaitForASoonRead()
     const Asked next = ask(m_cube);
     QVERIFY(waitFor(next, 10000));
     QCOMPARE(next->kind, Kind::Read);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
-    QCOMPARE(GuardClientTestAccess::processId(), spare);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
 
-    // The file given way is judged again once nobody waits; its ticket still ends it.
+    // The file given way is judged again once nobody waits, by a fresh guard
+    // at idle priority; the one that answered is the spare again. Its ticket
+    // still ends it, and the spare takes over.
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
     QCOMPARE(GuardClientTestAccess::soonCount(), 1);
     const qint64 again = GuardClientTestAccess::processId();
+    QVERIFY(again != spare && again != busy);
+    QCOMPARE(GuardClientTestAccess::spareProcessId(), spare);
     guardfixture::client().cancel(soon);
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::spareProcessId(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), 5000);
+    QCOMPARE(GuardClientTestAccess::processId(), spare);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(again), guardfixture::idleGuardEndMs);
 }
 
-void TestGuardClient::requestJoinsTheSoonReadOfItsFile()
+void TestGuardClient::requestTakesOverTheSoonReadOfItsFile()
 {
-    guardfixture::client().configure(realGuard(shortTimeLimitMs));
+    // Time enough to look at the request's read before its limit ends it.
+    guardfixture::client().configure(realGuard(3 * shortTimeLimitMs));
     QObject owner;
     const quint64 soon = guardfixture::client().judgeSoon(jobFor(m_hang), &owner);
     QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReading(), 10000);
-    const qint64 pid = GuardClientTestAccess::processId();
+    const qint64 ahead = GuardClientTestAccess::processId();
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::spareProcessId() != 0, 5000);
+    const qint64 spare = GuardClientTestAccess::spareProcessId();
     const int reads = GuardClientTestAccess::readCount();
-    const Asked joined = ask(m_hang);
 
-    // Without its soon judgement the read goes on for the request that joined it.
+    // A guard that read at idle priority cannot raise it again: the file
+    // someone now waits for is read anew by the spare, at normal priority.
+    const Asked joined = ask(m_hang);
+    QVERIFY(GuardClientTestAccess::isReadingFor(joined.ticket) || !GuardClientTestAccess::isReading());
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::isReadingFor(joined.ticket), 5000);
+    QCOMPARE(GuardClientTestAccess::processId(), spare);
+    QVERIFY(guardfixture::schedulingOf(spare).noneLowest());
+    QCOMPARE(GuardClientTestAccess::readCount(), reads + 1);
+
+    // Without its soon judgement the read goes on for the request.
     guardfixture::client().cancel(soon);
-    QTest::qWait(200);
-    QVERIFY(GuardClientTestAccess::isReading());
-    QCOMPARE(GuardClientTestAccess::processId(), pid);
-    QVERIFY(waitFor(joined, 10000));
+    QVERIFY(GuardClientTestAccess::isReadingFor(joined.ticket));
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(ahead), guardfixture::idleGuardEndMs);
+    QVERIFY(waitFor(joined, 15000));
     QCOMPARE(joined->refusal.cause, Cause::TimeLimit);
-    QCOMPARE(GuardClientTestAccess::readCount(), reads);
 }
 
 void TestGuardClient::goneOwnerEndsItsSoonRead()
@@ -836,7 +878,34 @@ void TestGuardClient::goneOwnerEndsItsSoonRead()
     owner.reset();
     QVERIFY(GuardClientTestAccess::isIdle());
     QCOMPARE(GuardClientTestAccess::soonCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(busy), guardfixture::idleGuardEndMs);
+}
+
+void TestGuardClient::idleGuardWithoutTimeIsNotBlamed()
+{
+    // A guard at idle priority on a machine that has no time for it: here one
+    // that never says it is ready. It is not blamed when its deadline passes,
+    // and its soon judgement waits; a request for the file ends it and is
+    // read at once, and answers the soon judgement too.
+    const QString program = guardfixture::writeProgram(
+        m_dir.filePath("starved-when-idle.sh"),
+        "#!/bin/sh\ncase \"$*\" in *--idle-priority*) exec sleep 30 ;; esac\nexec \"" SOLIDPANE_GUARD "\" \"$@\"\n");
+    guardfixture::client().configure(guardfixture::settingsFor(program));
+    QObject owner;
+    QVERIFY(guardfixture::client().judgeSoon(jobFor(m_cube), &owner) != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(GuardClientTestAccess::spareProcessId() != 0, 5000);
+    const qint64 starved = GuardClientTestAccess::processId();
+    QTest::qWait(shortTiming.readyDeadlineMs + shortTiming.takeDeadlineMs);
+    QCOMPARE(GuardClientTestAccess::processId(), starved);
+    QCOMPARE(GuardClientTestAccess::soonCount(), 1);
+
+    const Asked shown = ask(m_cube);
+    QVERIFY(waitFor(shown, 10000));
+    QVERIFY2(shown->kind == Kind::Read, why(shown));
+    QCOMPARE(GuardClientTestAccess::soonCount(), 0);
+    QVERIFY(GuardClientTestAccess::isIdle());
+    QTRY_VERIFY_WITH_TIMEOUT(guardfixture::processGone(starved), 5000);
+    QVERIFY(testlog::linesWith("Guard program failed").isEmpty());
 }
 
 void TestGuardClient::brokenGuardsRefuseAndAreTriedAgain_data()

@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -277,6 +278,12 @@ std::FILE *reserveStandardOutput()
     return _fdopen(answers, "wb");
 }
 
+bool lowerOwnPriority()
+{
+    // The class holds for every thread of the process, present and future.
+    return SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS) != 0;
+}
+
 std::uint64_t physicalMemory()
 {
     MEMORYSTATUSEX status{};
@@ -521,6 +528,18 @@ std::uint64_t ownMemoryHeadroom()
     if (::getrlimit(RLIMIT_DATA, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || used == 0)
         return UINT64_MAX;
     return std::uint64_t(limit.rlim_cur) > used ? std::uint64_t(limit.rlim_cur) - used : 0;
+}
+
+bool lowerOwnPriority()
+{
+#ifdef SCHED_IDLE
+    // Linux's own: below every nice level, where nice 19 still takes a share.
+    struct sched_param none {};
+    if (::sched_setscheduler(0, SCHED_IDLE, &none) == 0)
+        return true;
+#endif
+    // Only ever lowered: an unprivileged process may always do that.
+    return ::setpriority(PRIO_PROCESS, 0, 19) == 0;
 }
 
 std::uint64_t physicalMemory()

@@ -118,6 +118,14 @@ bool endWithParent(unsigned long parentId);
 // mix into them. Null when it cannot be done. Call once, before other output.
 std::FILE *reserveStandardOutput();
 
+// Puts this process at the lowest priority the system gives, for work nobody
+// waits for: it runs only on processor time nothing else wants. Linux:
+// SCHED_IDLE, else nice 19 (other POSIX systems: nice 19); Windows:
+// IDLE_PRIORITY_CLASS. An unprivileged process cannot raise it back. On
+// Linux a priority belongs to a thread, and threads take their creator's:
+// call it before any other thread starts. Answers whether it was lowered.
+bool lowerOwnPriority();
+
 // Installed physical memory in bytes, 0 when unknown.
 std::uint64_t physicalMemory();
 

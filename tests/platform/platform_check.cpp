@@ -21,6 +21,7 @@
 #else
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -253,6 +254,20 @@ int runForked(const std::string &self, const char *role, const std::string &out,
 }
 #endif
 
+// Whether the calling thread runs at what lowerOwnPriority sets.
+bool runsAtLowestPriority()
+{
+#ifdef _WIN32
+    return GetPriorityClass(GetCurrentProcess()) == IDLE_PRIORITY_CLASS;
+#else
+#ifdef SCHED_IDLE
+    if (sched_getscheduler(0) == SCHED_IDLE)
+        return true;
+#endif
+    return getpriority(PRIO_PROCESS, 0) == 19;
+#endif
+}
+
 void sleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -275,6 +290,16 @@ int childRole(const std::string &self, int argc, char **argv)
         std::fputs("answer\n", answers);
         std::fflush(answers);
         return 0;
+    }
+    if (role == "--lower-priority") {
+        // The process, and a thread it starts afterwards, at the lowest priority.
+        if (!platform::lowerOwnPriority())
+            return 3;
+        bool threadLowered = false;
+        std::thread([&threadLowered] { threadLowered = runsAtLowestPriority(); }).join();
+        if (!runsAtLowestPriority())
+            return 4;
+        return threadLowered ? 0 : 5;
     }
     if (role == "--limit-memory") {
         if (!platform::limitOwnMemory(childLimit))
@@ -365,6 +390,8 @@ void checkProcessLimits(const std::string &self, const fs::path &folder)
                     "allocated\n");
     else
         check(limited == 0, "memory limit refuses a larger block", "status " + std::to_string(limited));
+    const int lowered = runProcess({self, "--lower-priority"});
+    check(lowered == 0, "lowest priority for the process and the threads it starts", "status " + std::to_string(lowered));
 #ifndef _WIN32
     const int raised = runProcess({self, "--limit-with-reserve"});
     check(raised == 0, "memory limit raised out of its reserve", "status " + std::to_string(raised));

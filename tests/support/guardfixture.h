@@ -132,11 +132,46 @@ inline bool overwriteKeepingTimes(const QString &path, const QByteArray &bytes)
     return ::utimensat(AT_FDCWD, name.constData(), times, 0) == 0;
 }
 
+// How long a guard at idle priority may take to end once it is killed: it
+// runs its exit only when the machine gives it time (seconds on one busy core).
+constexpr int idleGuardEndMs = 30000;
+
 // Whether the process `pid` has ended and was reaped.
 inline bool processGone(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     return !stat.open(QIODevice::ReadOnly);
+}
+
+// How the threads of process `pid` are scheduled, from /proc: how many there
+// are, and how many run at the lowest priority there is (SCHED_IDLE, or nice
+// 19 where that is what the system gave).
+struct Scheduling
+{
+    int threads = 0;
+    int lowest = 0;
+    bool allLowest() const { return threads > 0 && lowest == threads; }
+    bool noneLowest() const { return threads > 0 && lowest == 0; }
+};
+inline Scheduling schedulingOf(qint64 pid)
+{
+    constexpr int schedIdle = 5; // SCHED_IDLE in <sched.h>
+    Scheduling seen;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // After the name in parentheses: state is field 3, nice 19, policy 41.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() <= 38)
+            continue;
+        ++seen.threads;
+        if (fields[38].toInt() == schedIdle || fields[16].toInt() == 19)
+            ++seen.lowest;
+    }
+    return seen;
 }
 
 // `body` written as an executable file; empty when it could not be written.

@@ -8,7 +8,8 @@
 #include <QFileInfo>
 #include <QOpenGLWidget>
 
-HostedViewer::HostedViewer(PluginHost &host, const QString &file, const QStringList &pluginArgs)
+HostedViewer::HostedViewer(PluginHost &host, const QString &file, const QStringList &pluginArgs,
+                           const QStringList &adjacentFiles)
 {
     if (!host.factory())
         return;
@@ -22,6 +23,8 @@ HostedViewer::HostedViewer(PluginHost &host, const QString &file, const QStringL
     record->fileSize = info.size();
     if (!pluginArgs.isEmpty())
         record->properties.insert(QStringLiteral("plugin_cmd"), pluginArgs);
+    if (!adjacentFiles.isEmpty())
+        record->properties.insert(QStringLiteral("adjacent_files"), adjacentFiles);
 
     QObject::connect(m_viewer, &ViewerBase::sigCommand, m_viewer,
                      [this](int type, const QVariant &data) { m_commands.append({type, data}); });

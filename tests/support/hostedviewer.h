@@ -19,7 +19,9 @@ class ViewerBase;
 class HostedViewer
 {
 public:
-    HostedViewer(PluginHost &host, const QString &file, const QStringList &pluginArgs = {});
+    // `adjacentFiles`: the files a step goes to next, as the host names them.
+    HostedViewer(PluginHost &host, const QString &file, const QStringList &pluginArgs = {},
+                 const QStringList &adjacentFiles = {});
     ~HostedViewer();
     HostedViewer(const HostedViewer &) = delete;
     HostedViewer &operator=(const HostedViewer &) = delete;
